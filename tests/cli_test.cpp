@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "scratch_dir.h"
 #include "usage_text.h"
 
 namespace thermtab {
@@ -66,6 +67,7 @@ TEST_P(ParseCommandLine, SettingsOrUsage) {
     std::vector<const char*> argv = {"thermtab"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back(nullptr);
+    testing::scratch_directory scratch;  // -c and -i create temporaries here
     run_settings s;
     s.errors = std::tmpfile();
     int status = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s);
@@ -75,9 +77,10 @@ TEST_P(ParseCommandLine, SettingsOrUsage) {
     std::fclose(s.errors);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(errors, c.errors);
-    EXPECT_EQ(s.cts_file.stream, nullptr);
-    EXPECT_EQ(s.iat_file.stream, nullptr);
+    EXPECT_FALSE(s.cts_file.collecting);
+    EXPECT_FALSE(s.iat_file.collecting);
     if (c.check) c.check(s);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));  // a rejected or parsed-only run leaves nothing
 }
 
 const run_settings builtin;

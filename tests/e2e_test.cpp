@@ -4,15 +4,21 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "usage_text.h"
@@ -44,7 +50,22 @@ struct outcome {
 struct run_options {
     std::string stdout_path;    // instead of capturing, e.g. /dev/full
     rlim_t file_size_limit = 0;  // bytes; 0 for none
+    bool default_sigxfsz = false;  // with the limit: die of SIGXFSZ rather than see EFBIG
+    bool close_stdout = false;  // started with descriptor 1 closed (>&-)
+    bool close_stderr = false;  // started with descriptor 2 closed (2>&-)
+    bool broken_pipe = false;   // standard output is a pipe nobody reads any more
+    // Standard output is a one-page pipe that is never read: once the run has
+    // filled it (and so waits in the middle of writing), it gets this signal.
+    int signal_when_blocked = 0;
+    std::vector<std::string> prefix;  // a command that runs thermtab, such as strace
 };
+
+// A run_options with some fields set.
+run_options with(const std::function<void(run_options&)>& set) {
+    run_options o;
+    set(o);
+    return o;
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -61,32 +82,64 @@ protected:
     outcome run(std::vector<std::string> args, const run_options& opt = {}) {
         fs::path out_path = opt.stdout_path.empty() ? dir / "stdout" : fs::path(opt.stdout_path);
         fs::path err_path = dir / "stderr";
+        int pipe_ends[2] = {-1, -1};
+        bool use_pipe = opt.broken_pipe || opt.signal_when_blocked != 0;
+        if (use_pipe) {
+            if (pipe(pipe_ends) != 0) return {};
+            fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+        }
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(work.c_str()) != 0) _exit(127);
-            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int out = use_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0) _exit(127);
             dup2(out, 1);
             dup2(err, 2);
+            if (use_pipe) close(pipe_ends[0]);
+            if (opt.close_stdout) close(1);
+            if (opt.close_stderr) close(2);
             if (opt.file_size_limit) {
-                signal(SIGXFSZ, SIG_IGN);  // so the write fails with EFBIG instead
+                // Ignored, the write fails with EFBIG instead.
+                signal(SIGXFSZ, opt.default_sigxfsz ? SIG_DFL : SIG_IGN);
                 rlimit limit{opt.file_size_limit, opt.file_size_limit};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
+            std::vector<std::string> words = opt.prefix;
+            words.push_back(opt.prefix.empty() ? "thermtab" : THERMTAB_BINARY);
+            words.insert(words.end(), args.begin(), args.end());
             std::vector<char*> argv;
-            std::string name = "thermtab";
-            argv.push_back(name.data());
-            for (std::string& a : args) argv.push_back(a.data());
+            for (std::string& w : words) argv.push_back(w.data());
             argv.push_back(nullptr);
-            execv(THERMTAB_BINARY, argv.data());
+            if (opt.prefix.empty())
+                execv(THERMTAB_BINARY, argv.data());
+            else
+                execvp(argv[0], argv.data());
             _exit(127);
+        }
+        if (use_pipe) {
+            close(pipe_ends[1]);
+            if (opt.broken_pipe) close(pipe_ends[0]);
+        }
+        if (opt.signal_when_blocked != 0) {
+            // A full pipe means the run is waiting inside its write: nothing
+            // it does can race the signal. Bounded, should it never fill.
+            for (int waited = 0; waited < 10000; ++waited) {
+                int queued = 0;
+                ioctl(pipe_ends[0], FIONREAD, &queued);
+                siginfo_t ended = {};
+                waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+                if (queued >= 4096 || ended.si_pid != 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            kill(pid, opt.signal_when_blocked);
         }
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
+        if (opt.signal_when_blocked != 0) close(pipe_ends[0]);
         outcome o;
         o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        if (opt.stdout_path.empty()) o.out = read_file(out_path);
+        if (opt.stdout_path.empty() && !use_pipe) o.out = read_file(out_path);
         o.err = read_file(err_path);
         return o;
     }
@@ -173,7 +226,7 @@ TEST_F(EndToEnd, RejectedRunsLeaveTablesAlone) {
 }
 
 TEST_F(EndToEnd, StandardOutputFull) {
-    outcome o = run({}, {"/dev/full"});
+    outcome o = run({}, with([](run_options& o) { o.stdout_path = "/dev/full"; }));
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "thermtab: cannot write standard output: No space left on device\n");
     EXPECT_EQ(files(), names{});
@@ -181,7 +234,7 @@ TEST_F(EndToEnd, StandardOutputFull) {
 
 TEST_F(EndToEnd, IncludeFileTooLarge) {
     write_file(work / "thermfactor.inc", "old table\n");
-    outcome o = run({"-i", "-c"}, {"", 4096});
+    outcome o = run({"-i", "-c"}, with([](run_options& o) { o.file_size_limit = 4096; }));
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     // Each table is about 6 kB: neither fits, and neither replaces anything.
@@ -217,6 +270,204 @@ TEST_F(EndToEnd, LastFileOptionDecidesTheConsole) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(file("thermfactor.inc"), golden("builtin_thermfactor.inc"));
+}
+
+// ---- Faults: the tables survive them ----------------------------------------
+
+// Old tables in place before each fault case; a case may change the scene.
+const std::string old_coolant = "old coolant table\n";
+const std::string old_air = "old air table\n";
+
+struct fault_case {
+    const char* name;
+    std::vector<std::string> args;
+    run_options options;
+    std::function<void(const fs::path&)> scene;  // besides the two old tables
+    int status;
+    std::string err;  // a regular expression for standard error
+    std::string coolant;  // thermfactor.inc afterwards ("golden" for the built-in table)
+    std::string air;      // airdenfactor.inc afterwards; empty when it is a directory
+};
+
+std::vector<std::string> strace_injecting(const char* calls) {
+    return {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + calls};
+}
+
+void air_table_is_a_directory(const fs::path& work) {
+    fs::remove(work / "airdenfactor.inc");
+    fs::create_directory(work / "airdenfactor.inc");
+}
+
+const char* const air_is_directory = "thermtab: cannot create airdenfactor\\.inc: Is a directory\n";
+
+TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
+    const std::string binary = std::regex_replace(THERMTAB_BINARY, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    const fault_case cases[] = {
+        // A closed descriptor must not be taken by a temporary: the console
+        // table (on, as -i failed) would be written into thermfactor.inc.
+        {"closed stdout", {"-c", "-i"}, with([](run_options& o) { o.close_stdout = true; }), air_table_is_a_directory, 1,
+         std::string(air_is_directory) + "thermtab: cannot write standard output: Bad file descriptor\n", "golden", ""},
+        {"closed stderr", {"-c", "-i"}, with([](run_options& o) { o.close_stderr = true; }), air_table_is_a_directory, 1, "", "golden", ""},
+        // Signals while the run waits in the middle of writing.
+        {"SIGTERM", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGTERM; }), air_table_is_a_directory, 128 + SIGTERM,
+         air_is_directory, old_coolant, ""},
+        {"SIGINT", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGINT; }), air_table_is_a_directory, 128 + SIGINT,
+         air_is_directory, old_coolant, ""},
+        {"SIGHUP", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGHUP; }), air_table_is_a_directory, 128 + SIGHUP,
+         air_is_directory, old_coolant, ""},
+        {"SIGPIPE", {"-c", "-i"}, with([](run_options& o) { o.broken_pipe = true; }), air_table_is_a_directory, 128 + SIGPIPE, air_is_directory,
+         old_coolant, ""},
+        // ulimit -f 1: the first table's write exceeds the limit.
+        {"SIGXFSZ", {"-c", "-i"}, with([](run_options& o) {
+             o.file_size_limit = 1024;
+             o.default_sigxfsz = true;
+         }), nullptr, 128 + SIGXFSZ, "",
+         old_coolant, old_air},
+        // fsync fails: an I/O failure like any other.
+        {"fsync fails", {"-c", "-i"}, with([](run_options& o) { o.prefix = strace_injecting("fsync:error=EIO"); }), nullptr, 1,
+         binary + ": cannot write thermfactor\\.inc: Input/output error\n" + binary +
+             ": cannot write airdenfactor\\.inc: Input/output error\n",
+         old_coolant, old_air},
+    };
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        write_file(work / "thermfactor.inc", old_coolant);
+        write_file(work / "airdenfactor.inc", old_air);
+        if (c.scene) c.scene(work);
+        outcome o = run(c.args, c.options);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.err))) << o.err;
+        EXPECT_EQ(file("thermfactor.inc"), c.coolant == "golden" ? golden("builtin_thermfactor.inc") : c.coolant);
+        if (c.air.empty())
+            EXPECT_TRUE(fs::is_directory(work / "airdenfactor.inc"));
+        else
+            EXPECT_EQ(file("airdenfactor.inc"), c.air);
+        EXPECT_EQ(files(), (names{"airdenfactor.inc", "thermfactor.inc"}));  // no temporary left
+    }
+}
+
+TEST_F(EndToEnd, TemporaryThatCannotBeRemovedIsReported) {
+    write_file(work / "thermfactor.inc", old_coolant);
+    run_options opt;
+    opt.prefix = strace_injecting("fsync:error=EIO");
+    opt.prefix.insert(opt.prefix.end(), {"-e", "inject=unlink:error=EPERM"});
+    outcome o = run({"-c"}, opt);
+    EXPECT_EQ(o.status, 1);
+    std::string program = THERMTAB_BINARY;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(o.err, m, std::regex("(.*): cannot write thermfactor\\.inc: Input/output error\n"
+                                                      "(.*): cannot remove (\\.thermfactor\\.inc\\.[a-z0-9]{8}): "
+                                                      "Operation not permitted\n")))
+        << o.err;
+    EXPECT_EQ(m[1], program);
+    EXPECT_EQ(m[2], program);
+    EXPECT_EQ(file("thermfactor.inc"), old_coolant);
+    EXPECT_EQ(files(), (names{"thermfactor.inc", m[3]}));  // left, and named
+}
+
+TEST_F(EndToEnd, TablesLandWhereTheUserKeepsThem) {
+    fs::create_directory(work / "fw");
+    // A link to the firmware tree: the target gets the table, the link stays.
+    write_file(work / "fw" / "thermfactor.inc", old_coolant);
+    fs::create_symlink("fw/thermfactor.inc", work / "thermfactor.inc");
+    // A dangling link: its target is created, as opening it would.
+    fs::create_symlink("fw/air.inc", work / "airdenfactor.inc");
+    outcome o = run({"-c", "-i"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(fs::is_symlink(work / "thermfactor.inc"));
+    EXPECT_TRUE(fs::is_symlink(work / "airdenfactor.inc"));
+    EXPECT_EQ(file("fw/thermfactor.inc"), golden("builtin_thermfactor.inc"));
+    EXPECT_EQ(file("fw/air.inc"), golden("builtin_airdenfactor.inc"));
+    std::set<std::string> in_fw;
+    for (const auto& e : fs::directory_iterator(work / "fw")) in_fw.insert(e.path().filename().string());
+    EXPECT_EQ(in_fw, (names{"air.inc", "thermfactor.inc"}));
+}
+
+TEST_F(EndToEnd, ReplacedTableKeepsItsMode) {
+    struct {
+        mode_t old_mode;  // 0 for no old table
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {
+        {0640, 022, 0640},
+        {0600, 022, 0600},
+        {0444, 022, 0444},  // stays read-only, even for root
+        {0, 022, 0644},     // a new table: 0666 less the umask
+        {0, 077, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old_mode);
+        fs::remove(work / "thermfactor.inc");
+        if (c.old_mode != 0) {
+            write_file(work / "thermfactor.inc", old_coolant);
+            chmod((work / "thermfactor.inc").c_str(), c.old_mode);
+        }
+        mode_t before = umask(c.umask);
+        outcome o = run({"-c"});
+        umask(before);
+        EXPECT_EQ(o.status, 0);
+        struct stat st;
+        ASSERT_EQ(stat((work / "thermfactor.inc").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(file("thermfactor.inc"), golden("builtin_thermfactor.inc"));
+    }
+}
+
+TEST_F(EndToEnd, TablesThatCannotBeWrittenThere) {
+    struct {
+        const char* name;
+        std::function<void(const fs::path&)> scene;
+        std::string err;
+    } cases[] = {
+        {"link loop",
+         [](const fs::path& w) {
+             fs::create_symlink("loop", w / "thermfactor.inc");
+             fs::create_symlink("thermfactor.inc", w / "loop");
+         },
+         "thermtab: cannot create thermfactor.inc: Too many levels of symbolic links\n"},
+        // Never renamed over a device.
+        {"link to a device", [](const fs::path& w) { fs::create_symlink("/dev/null", w / "thermfactor.inc"); },
+         "thermtab: cannot create thermfactor.inc: Not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        c.scene(work);
+        names before = files();
+        outcome o = run({"-c"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, golden("builtin_console.txt"));  // the option failed: the console has the report
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(EndToEnd, UnwritableDirectoryAsAnotherUser) {
+    // The directory is root's and closed to others; the old table is
+    // writable by anyone, but the temporary cannot be made beside it.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
+    chmod(dir.c_str(), 0755);
+    chmod(work.c_str(), 0755);
+    write_file(work / "thermfactor.inc", old_coolant);
+    chmod((work / "thermfactor.inc").c_str(), 0666);
+    run_options opt;
+    opt.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    outcome o = run({"-c"}, opt);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string(THERMTAB_BINARY) + ": cannot create thermfactor.inc: Permission denied\n");
+    EXPECT_EQ(file("thermfactor.inc"), old_coolant);
+    EXPECT_EQ(files(), names{"thermfactor.inc"});
+}
+
+TEST_F(EndToEnd, HelpThatCannotBeWrittenFails) {
+    outcome o = run({"-h"});
+    EXPECT_EQ(o.status, 0);
+    run_options opt;
+    opt.close_stderr = true;
+    o = run({"-h"}, opt);
+    EXPECT_EQ(o.status, 1);
 }
 
 }  // namespace

@@ -37,18 +37,17 @@ protected:
         s.console = std::tmpfile();
         s.program_name = "thermtab";
     }
-    void TearDown() override {
-        for (std::FILE* f : {s.console, s.cts_file.stream, s.iat_file.stream})
-            if (f) std::fclose(f);
-    }
+    void TearDown() override { std::fclose(s.console); }
+    // The tables are collected in memory and read from there; no file is made.
     void open_files() {
-        s.cts_file.stream = std::tmpfile();
-        s.iat_file.stream = std::tmpfile();
+        s.cts_file.collecting = true;
+        s.iat_file.collecting = true;
         s.console_enabled = false;
     }
+    static std::string text_of(const include_file& f) { return std::string(f.text.data(), f.text.size()); }
     std::vector<std::string> console() { return lines_of(read_all(s.console)); }
-    std::vector<std::string> coolant() { return lines_of(read_all(s.cts_file.stream)); }
-    std::vector<std::string> air() { return lines_of(read_all(s.iat_file.stream)); }
+    std::vector<std::string> coolant() { return lines_of(text_of(s.cts_file)); }
+    std::vector<std::string> air() { return lines_of(text_of(s.iat_file)); }
 
     run_settings s;
 };
@@ -109,7 +108,7 @@ TEST_F(Report, BuiltInSensorIncludeFiles) {
 }
 
 TEST_F(Report, FileOpenWhileConsoleOnGetsEverything) {
-    s.cts_file.stream = std::tmpfile();
+    s.cts_file.collecting = true;
     write_tables(s);
     EXPECT_EQ(console().size(), 263u);
     EXPECT_EQ(coolant().size(), 265u);

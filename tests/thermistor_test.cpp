@@ -48,15 +48,14 @@ std::string coefficient_text(const run_settings& s) {
     return out;
 }
 
-run_settings measured_points(double t1, double r1, double t2, double r2, double t3, double r3) {
-    run_settings s;
+void measured_points(run_settings& s, double t1, double r1, double t2, double r2, double t3, double r3) {
     s.points = {{{t1, r1}, {t2, r2}, {t3, r3}}};
     s.measured = true;
-    return s;
 }
 
 TEST(Solve, ThreeCelsiusPointsComeBack) {
-    run_settings s = measured_points(celsius_to_kelvin(0.0), 6000.0, celsius_to_kelvin(70.0), 450.0,
+    run_settings s;
+    measured_points(s, celsius_to_kelvin(0.0), 6000.0, celsius_to_kelvin(70.0), 450.0,
                                      celsius_to_kelvin(100.0), 190.0);
     solve_coefficients(s);
     EXPECT_EQ(coefficient_text(s), "A=0.00134133  B=0.000248512  C=2.39564e-007");
@@ -74,14 +73,15 @@ TEST(Solve, BuiltInPoints) {
 
 TEST(Solve, EqualResistancesGiveNonFiniteCoefficients) {
     // Points 1 and 3 equal: d31 is zero and everything is NaN.
-    run_settings s = measured_points(273.15, 6000.0, 343.15, 450.0, 373.15, 6000.0);
+    run_settings s;
+    measured_points(s, 273.15, 6000.0, 343.15, 450.0, 373.15, 6000.0);
     solve_coefficients(s);
     EXPECT_TRUE(std::isnan(s.A));
     EXPECT_TRUE(std::isnan(s.B));
     EXPECT_TRUE(std::isnan(s.C));
 
     // Points 1 and 2 equal: C's denominator is exactly zero.
-    s = measured_points(273.15, 6000.0, 343.15, 6000.0, 373.15, 190.0);
+    measured_points(s, 273.15, 6000.0, 343.15, 6000.0, 373.15, 190.0);
     solve_coefficients(s);
     EXPECT_TRUE(std::isinf(s.C));
     EXPECT_TRUE(std::isinf(s.B));
@@ -89,7 +89,7 @@ TEST(Solve, EqualResistancesGiveNonFiniteCoefficients) {
     EXPECT_TRUE(std::isnan(s.A));
 
     // ...and with equal temperatures as well, 0/0.
-    s = measured_points(273.15, 6000.0, 273.15, 6000.0, 373.15, 190.0);
+    measured_points(s, 273.15, 6000.0, 273.15, 6000.0, 373.15, 190.0);
     solve_coefficients(s);
     EXPECT_TRUE(std::isnan(s.C));
     EXPECT_TRUE(std::isnan(s.B));

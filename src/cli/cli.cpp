@@ -53,6 +53,10 @@ int reject(run_settings& s, std::string_view message, std::string_view argument)
     return exit_rejected;
 }
 
+// Help that was asked for but could not be written fails the run; there is
+// no channel left to say why.
+int help(run_settings& s) { return show_usage(s, "", "") ? 0 : exit_failed; }
+
 // -c and -i: a second one after a successful open is refused; the last file
 // option decides whether the console still gets the report.
 bool open_table(run_settings& s, include_file& file) {
@@ -77,7 +81,7 @@ void parse_value_list(const char* text, double (&buffer)[3], int& count) {
     }
 }
 
-void show_usage(run_settings& s, std::string_view message, std::string_view argument) {
+bool show_usage(run_settings& s, std::string_view message, std::string_view argument) {
     std::string text;
     const std::string& name = s.program_name;
     if (!message.empty()) {
@@ -93,8 +97,8 @@ void show_usage(run_settings& s, std::string_view message, std::string_view argu
     text += "   as in\n";
     format_text(text, "      %s -t0,70,100 -r6000,450,190 -C -i -c\n", usage_args);
     text += help_text;
-    std::fwrite(text.data(), 1, text.size(), s.errors);
-    std::fflush(s.errors);
+    bool written = std::fwrite(text.data(), 1, text.size(), s.errors) == text.size();
+    return std::fflush(s.errors) == 0 && written;
 }
 
 namespace {
@@ -104,10 +108,7 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);
-        if (std::strcmp(arg, "--help") == 0) {
-            show_usage(s, "", "");
-            return 0;
-        }
+        if (std::strcmp(arg, "--help") == 0) return help(s);
         char option = arg[1];
         switch (option) {
         case 'C':
@@ -119,11 +120,11 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             unit = temp_unit::fahrenheit;
             continue;
         case 'c':
-            if (s.cts_file.stream) return reject(s, "CTS file already opened.", arg);
+            if (s.cts_file.collecting) return reject(s, "CTS file already opened.", arg);
             open_table(s, s.cts_file);
             continue;
         case 'i':
-            if (s.iat_file.stream) return reject(s, "IAT file already opened.", arg);
+            if (s.iat_file.collecting) return reject(s, "IAT file already opened.", arg);
             open_table(s, s.iat_file);
             continue;
         case 'b':
@@ -134,8 +135,7 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             break;
         case 'h':
         case '?':
-            show_usage(s, "", "");
-            return 0;
+            return help(s);
         default:
             show_usage(s, "", "");
             return exit_rejected;
@@ -202,8 +202,8 @@ int parse_command_line(int argc, const char* const* argv, run_settings& s) {
     int status = parse_arguments(argc, argv, s);
     if (status != parse_accepted) {
         // A run that ends here writes no table and leaves earlier ones as they were.
-        discard_include_file(s.cts_file);
-        discard_include_file(s.iat_file);
+        drop_include_file(s, s.cts_file);
+        drop_include_file(s, s.iat_file);
     }
     return status;
 }

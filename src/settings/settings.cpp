@@ -1,22 +1,12 @@
 #include "settings/settings.h"
 
 #include <cerrno>
-#include <cstring>
-#include <random>
+
+#include "settings/file_system.h"
 
 namespace thermtab {
 
 namespace {
-
-// Writes out what is pending for a channel, keeping the first error so the
-// run can report it.
-void drain(std::FILE* stream, text_buffer& pending, int& error) {
-    if (pending.size() == 0) return;
-    errno = 0;
-    if (std::fwrite(pending.data(), 1, pending.size(), stream) != pending.size() && error == 0)
-        error = errno != 0 ? errno : EIO;
-    pending.clear();
-}
 
 int last_error() { return errno != 0 ? errno : EIO; }
 
@@ -26,97 +16,61 @@ void complete_emit(run_settings& s, const channel_selection& channels, std::size
     const text_buffer& first = *channels.pending[0];
     for (int i = 1; i < channels.count; ++i)
         channels.pending[i]->append(first.data() + start, first.size() - start);
-    for (int i = 0; i < channels.count; ++i) {
-        if (channels.pending[i]->size() >= drain_size) {
-            flush_channels(s);
-            return;
-        }
-    }
+    if (s.console_pending.size() >= drain_size) flush_channels(s);
 }
 
 void flush_channels(run_settings& s) {
-    if (s.iat_file.stream) drain(s.iat_file.stream, s.iat_file.pending, s.iat_file.error);
-    if (s.cts_file.stream) drain(s.cts_file.stream, s.cts_file.pending, s.cts_file.error);
-    drain(s.console, s.console_pending, s.console_error);
+    text_buffer& pending = s.console_pending;
+    if (pending.size() == 0) return;
+    errno = 0;
+    if (std::fwrite(pending.data(), 1, pending.size(), s.console) != pending.size() && s.console_error == 0)
+        s.console_error = last_error();
+    pending.clear();
 }
 
-void report_failure(run_settings& s, const char* what, const char* name, int error) {
+void report_failure(run_settings& s, std::string_view what, std::string_view name, std::string_view reason) {
     std::string line;
-    const char* reason = std::strerror(error);
-    text_arg args[] = {s.program_name, what, name, reason};
-    format_text(line, "%s: %s %s: %s\n", args);
+    line.append(s.program_name).append(": ").append(what).append(" ").append(name).append(": ").append(reason);
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), s.errors);
     std::fflush(s.errors);
     s.output_failed = true;
 }
 
 bool open_include_file(run_settings& s, include_file& file) {
-    // A file we could not overwrite in place (read-only, a directory) is
-    // refused now, as opening it for writing would be, rather than silently
-    // replaced by the rename at the end.
-    errno = 0;
-    if (std::FILE* existing = std::fopen(file.name, "r+")) {
-        std::fclose(existing);
-    } else if (errno != ENOENT) {
-        report_failure(s, "cannot create", file.name, last_error());
-        return false;
-    }
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<int> pick(0, 35);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = std::string(".") + file.name + ".";
-        for (int i = 0; i < 8; ++i) name += alphabet[pick(random)];
-        errno = 0;
-        // "x": never reuse or truncate a file that happens to have this name.
-        file.stream = std::fopen(name.c_str(), "wx");
-        if (file.stream) {
-            // Room for a whole table: the file is written in one piece at the end.
-            std::setvbuf(file.stream, nullptr, _IOFBF, 1 << 16);
-            file.temp_name = name;
-            file.error = 0;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    report_failure(s, "cannot create", file.name, last_error());
-    return false;
+    int error = begin_include_file(file);
+    if (error != 0) report_failure(s, "cannot create", file.name, file_system::failure_text(error));
+    return error == 0;
 }
 
-void discard_include_file(include_file& file) {
-    file.pending.clear();
-    if (!file.stream) return;
-    std::fclose(file.stream);
-    file.stream = nullptr;
-    std::remove(file.temp_name.c_str());
-    file.temp_name.clear();
+namespace {
+
+void report_cleanup(run_settings& s, const std::string& temp_name, int error) {
+    if (error != 0) report_failure(s, "cannot remove", temp_name, file_system::failure_text(error));
 }
 
-void commit_include_file(run_settings& s, include_file& file) {
-    if (!file.stream) return;
-    drain(file.stream, file.pending, file.error);
-    errno = 0;
-    if (std::fflush(file.stream) != 0 && file.error == 0) file.error = last_error();
-    if (std::ferror(file.stream) && file.error == 0) file.error = EIO;
-    errno = 0;
-    if (std::fclose(file.stream) != 0 && file.error == 0) file.error = last_error();
-    file.stream = nullptr;
-    errno = 0;
-    if (file.error == 0 && std::rename(file.temp_name.c_str(), file.name) != 0) file.error = last_error();
-    if (file.error != 0) {
-        std::remove(file.temp_name.c_str());
-        report_failure(s, "cannot write", file.name, file.error);
-    }
-    file.temp_name.clear();
+void finish_include_file(run_settings& s, include_file& file) {
+    std::string temp_name = file.temp_name;
+    commit_result result = commit_include_file(file);
+    if (result.error != 0) report_failure(s, "cannot write", file.name, file_system::failure_text(result.error));
+    report_cleanup(s, temp_name, result.cleanup_error);
+}
+
+}  // namespace
+
+void drop_include_file(run_settings& s, include_file& file) {
+    std::string temp_name = file.temp_name;
+    report_cleanup(s, temp_name, discard_include_file(file));
 }
 
 int finish_outputs(run_settings& s) {
     flush_channels(s);
-    commit_include_file(s, s.cts_file);
-    commit_include_file(s, s.iat_file);
+    finish_include_file(s, s.cts_file);
+    finish_include_file(s, s.iat_file);
     errno = 0;
     if (std::fflush(s.console) != 0 && s.console_error == 0) s.console_error = last_error();
-    if (s.console_error != 0) report_failure(s, "cannot write", "standard output", s.console_error);
+    if (s.console_error != 0)
+        report_failure(s, "cannot write", "standard output", file_system::failure_text(s.console_error));
     return s.output_failed ? 1 : 0;
 }
 

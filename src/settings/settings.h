@@ -8,6 +8,7 @@
 #include <string>
 
 #include "number_text/number_text.h"
+#include "settings/include_file.h"
 
 namespace thermtab {
 
@@ -22,18 +23,6 @@ enum : unsigned {
     OUT_IAT = 2,      // airdenfactor.inc, the manifold-air table
     OUT_CONSOLE = 4,  // standard output, while console_enabled is on
     OUT_ALL = 7,
-};
-
-// An include file being written. The table goes to a temporary file beside the
-// real one and replaces it only once complete, so a failed run never leaves a
-// partial or emptied table behind.
-struct include_file {
-    explicit include_file(const char* final_name) : name(final_name) {}
-    const char* name;                 // final file name
-    std::FILE* stream = nullptr;      // open while the table is being written
-    std::string temp_name;            // where `stream` writes
-    text_buffer pending;              // text not yet handed to `stream`
-    int error = 0;                    // first errno of a failed write
 };
 
 struct run_settings {
@@ -70,11 +59,12 @@ struct channel_selection {
     int count = 0;
 };
 
-// A channel writes out what it has collected once it holds this much.
+// The console writes out what it has collected once it holds this much; an
+// include file keeps its whole table until it is committed.
 inline constexpr std::size_t drain_size = 16384;
 
 // Copies the text emitted into the first selected channel from `start` on to
-// the others, and writes out channels that have collected enough.
+// the others, and writes out the console once it has collected enough.
 void complete_emit(run_settings& s, const channel_selection& channels, std::size_t start);
 
 // Formats one piece of text (number text as in number_text.h) and writes it to
@@ -84,8 +74,8 @@ void complete_emit(run_settings& s, const channel_selection& channels, std::size
 template <format_string Format, typename... Args>
 void emit(run_settings& s, unsigned mask, const Args&... args) {
     channel_selection channels;
-    if ((mask & OUT_IAT) && s.iat_file.stream) channels.pending[channels.count++] = &s.iat_file.pending;
-    if ((mask & OUT_CTS) && s.cts_file.stream) channels.pending[channels.count++] = &s.cts_file.pending;
+    if ((mask & OUT_IAT) && s.iat_file.collecting) channels.pending[channels.count++] = &s.iat_file.text;
+    if ((mask & OUT_CTS) && s.cts_file.collecting) channels.pending[channels.count++] = &s.cts_file.text;
     if ((mask & OUT_CONSOLE) && s.console_enabled) channels.pending[channels.count++] = &s.console_pending;
     if (channels.count == 0) return;  // nobody would read it
     // Formatted once, into the first channel, and copied to the others.
@@ -95,26 +85,22 @@ void emit(run_settings& s, unsigned mask, const Args&... args) {
     if (channels.count > 1 || first.size() >= drain_size) complete_emit(s, channels, start);
 }
 
-// Hands all text emitted so far to the streams. Needed only before reading a
-// stream back; finish_outputs does it too.
+// Hands the console text emitted so far to its stream.
 void flush_channels(run_settings& s);
 
-// Starts writing `file` under a temporary name. Returns false, after saying
-// why on the error stream, when it cannot be created.
+// Starts collecting `file`'s table (include_file.h). Returns false, after
+// saying why on the error stream, when it cannot be written.
 bool open_include_file(run_settings& s, include_file& file);
 
-// Completes `file`: flushes it and moves it into place, or, when anything
-// failed, removes the temporary file and reports why.
-void commit_include_file(run_settings& s, include_file& file);
-
-// Drops `file` unwritten; an earlier file of that name stays as it was.
-void discard_include_file(include_file& file);
+// Drops `file` unwritten; an earlier table of that name stays as it was.
+void drop_include_file(run_settings& s, include_file& file);
 
 // Commits both include files and flushes the console. Returns the exit status:
 // 0, or 1 when any output could not be written.
 int finish_outputs(run_settings& s);
 
-// Writes "<program>: <what> <name>: <reason>" on the error stream.
-void report_failure(run_settings& s, const char* what, const char* name, int error);
+// Writes "<program>: <what> <name>: <reason>" on the error stream and marks
+// the run as failed.
+void report_failure(run_settings& s, std::string_view what, std::string_view name, std::string_view reason);
 
 }  // namespace thermtab

@@ -1,0 +1,75 @@
+// The few file-system calls that differ between POSIX and Windows, in one
+// place. Each returns 0 or an errno value; nothing here reports or decides.
+#pragma once
+
+#include <string>
+
+namespace thermtab::file_system {
+
+// Returned instead of an errno value for something that exists but is not a
+// regular file (a device, a FIFO): a table is never renamed over one.
+inline constexpr int not_regular_file = -1;
+
+// The reason for a failure, as a user reads it.
+std::string failure_text(int error);
+
+// Follows `name` through its symbolic links to the file a write through it
+// would reach; a dangling link gives the path it points to. ELOOP after too
+// many links. Windows: the name itself.
+int resolve_links(const std::string& name, std::string& target);
+
+// Whether a table may be written at `path`: it does not exist yet, or it is a
+// regular file that could be opened for writing.
+int check_writable(const std::string& path);
+
+// Creates `path` exclusively (never an existing file, never through a link),
+// for writing in the host's text mode, with the usual 0666 & ~umask.
+int create_exclusive(const std::string& path, int& fd);
+
+// Writes all `size` bytes with as few calls as the system allows.
+int write_all(int fd, const char* data, std::size_t size);
+
+// Gives the file the mode bits of `like` (and, for root, its owner and
+// group), when `like` exists. Windows: nothing to do.
+int copy_permissions(int fd, const std::string& like);
+
+// Makes what was written to `fd` durable on disk.
+int flush_to_disk(int fd);
+
+int close_file(int fd);
+
+// Moves `from` over `to`, replacing any file there, in one step.
+int replace_file(const std::string& from, const std::string& to);
+
+int remove_file(const std::string& path);
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no
+// file the run creates can take their place. Descriptors 1 and 2 get it
+// read-only, so a write to them still fails and is reported.
+void open_standard_descriptors();
+
+}  // namespace thermtab::file_system
+
+namespace thermtab::file_system {
+
+// ---- Temporaries removed on a signal ---------------------------------------
+// While a temporary is tracked, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ
+// (Windows: SIGINT, SIGTERM) remove it before the process dies of the same
+// signal. Signals ignored when the program started stay ignored.
+
+// Holds those signals back for its lifetime, so that creating or renaming a
+// temporary and tracking it happen as one step. Nothing on Windows.
+class signals_held {
+public:
+    signals_held();
+    ~signals_held();
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+};
+
+// Tracks `path` (open as `fd`) for removal; returns its slot, or -1 when no
+// slot is free or the path is too long to keep.
+int track_temporary(const std::string& path, int fd);
+void untrack_temporary(int slot);
+
+}  // namespace thermtab::file_system

@@ -1,0 +1,104 @@
+#include "settings/include_file.h"
+
+#include <cerrno>
+#include <random>
+
+#include "settings/file_system.h"
+
+namespace thermtab {
+
+namespace fsys = file_system;
+
+namespace {
+
+// ".thermfactor.inc.XXXXXXXX" in the target's directory, so the rename stays
+// on one file system.
+std::string temporary_name(const std::string& target, std::mt19937& random) {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::size_t slash = target.find_last_of("/\\");
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
+    std::uniform_int_distribution<int> pick(0, 35);
+    for (int i = 0; i < 8; ++i) name += alphabet[pick(random)];
+    return name;
+}
+
+// Closes and removes the temporary, and stops tracking it.
+int remove_temporary(include_file& file) {
+    int error = 0;
+    {
+        fsys::signals_held held;
+        if (file.fd >= 0) fsys::close_file(file.fd);
+        file.fd = -1;
+        error = fsys::remove_file(file.temp_name);
+        fsys::untrack_temporary(file.slot);
+    }
+    file.slot = -1;
+    file.temp_name.clear();
+    return error;
+}
+
+}  // namespace
+
+include_file::~include_file() {
+    if (fd >= 0) remove_temporary(*this);
+}
+
+int begin_include_file(include_file& file) {
+    if (int error = fsys::resolve_links(file.name, file.target)) return error;
+    // Refused now, as opening it for writing would be, rather than silently
+    // replaced by the rename at the end.
+    if (int error = fsys::check_writable(file.target)) return error;
+    std::mt19937 random(std::random_device{}());
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = temporary_name(file.target, random);
+        fsys::signals_held held;
+        error = fsys::create_exclusive(temp, file.fd);
+        if (error == EEXIST) continue;  // somebody else's: never touched
+        if (error != 0) return error;
+        file.temp_name = temp;
+        file.slot = fsys::track_temporary(temp, file.fd);
+        if (file.slot < 0) {
+            remove_temporary(file);
+            return ENAMETOOLONG;
+        }
+        file.collecting = true;
+        file.text.clear();
+        return 0;
+    }
+    return error;
+}
+
+commit_result commit_include_file(include_file& file) {
+    commit_result result;
+    if (file.fd < 0) return result;
+    file.collecting = false;
+    result.error = fsys::write_all(file.fd, file.text.data(), file.text.size());
+    file.text.clear();
+    if (result.error == 0) result.error = fsys::copy_permissions(file.fd, file.target);
+    if (result.error == 0) result.error = fsys::flush_to_disk(file.fd);
+    if (result.error == 0) {
+        fsys::signals_held held;
+        result.error = fsys::close_file(file.fd);
+        file.fd = -1;
+        if (result.error == 0) result.error = fsys::replace_file(file.temp_name, file.target);
+        if (result.error == 0) {
+            fsys::untrack_temporary(file.slot);
+            file.slot = -1;
+            file.temp_name.clear();
+            return result;
+        }
+    }
+    result.cleanup_error = remove_temporary(file);
+    return result;
+}
+
+int discard_include_file(include_file& file) {
+    file.collecting = false;
+    file.text.clear();
+    if (file.fd < 0) return 0;
+    return remove_temporary(file);
+}
+
+}  // namespace thermtab

@@ -1,0 +1,49 @@
+// An include file's life. A table is collected in memory, written in one piece
+// to a temporary file beside its target, flushed to disk and renamed over the
+// target: it is replaced whole or not at all, and a failed, rejected or
+// interrupted run leaves the old table as it was and no temporary behind.
+#pragma once
+
+#include <string>
+
+#include "number_text/number_text.h"
+
+namespace thermtab {
+
+struct include_file {
+    explicit include_file(const char* final_name) : name(final_name) {}
+    ~include_file();
+    include_file(const include_file&) = delete;
+    include_file& operator=(const include_file&) = delete;
+
+    const char* name;         // as the user knows it, "thermfactor.inc"
+    bool collecting = false;  // the report writes this table into `text`
+    text_buffer text;         // the whole table
+    std::string target;       // where it lands: `name` with its links followed
+    std::string temp_name;    // created beside `target` when the option is read
+    int fd = -1;              // open on `temp_name`
+    int slot = -1;            // its place among the temporaries removed on a signal
+};
+
+// Finds where `file` lands, checks that a table may be written there and
+// creates the temporary; from then on the report collects the table. Returns
+// 0 or the error (an errno value, or file_system::not_regular_file).
+int begin_include_file(include_file& file);
+
+// What committing a table came to: `error` is why it was not written (0 when
+// it was); `cleanup_error` why its temporary could not be removed afterwards.
+struct commit_result {
+    int error = 0;
+    int cleanup_error = 0;
+};
+
+// Writes the collected table to the temporary, flushes it to disk, gives it
+// the permissions of the table it replaces and renames it over the target.
+// On failure the temporary is removed and the old table stays.
+commit_result commit_include_file(include_file& file);
+
+// Drops the table unwritten and removes its temporary. Returns 0 or why the
+// temporary could not be removed.
+int discard_include_file(include_file& file);
+
+}  // namespace thermtab
