@@ -1,7 +1,8 @@
 // The input, split at NUL bytes, is an argument vector; the whole run (parse,
 // solve, report, include files) happens in-process in a scratch directory.
-// It must end with status 0, 1 or 2; a rejected run must leave no file; an
-// accepted one leaves only complete tables of 256 DB lines after the header.
+// It must end with status 0, 1, 2 or 3; a rejected or strict run must leave no
+// file; an accepted one leaves only complete tables of 256 DB lines after the
+// header.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::FILE* sink = nullptr;
+std::FILE* empty_input = nullptr;  // what --points - reads
 std::string scratch;
 
 void remove_scratch() {
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = pattern;
     std::atexit(remove_scratch);
     sink = std::fopen("/dev/null", "w");
+    empty_input = std::fopen("/dev/null", "r");
     return 0;
 }
 
@@ -79,12 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         thermtab::run_settings s;
         s.console = sink;
         s.errors = sink;
+        s.input = empty_input;
         status = thermtab::write_report(static_cast<int>(words.size()), argv.data(), s);
     }
-    if (status < 0 || status > 2) fail("exit status", std::to_string(status));
+    if (status < 0 || status > 3) fail("exit status", std::to_string(status));
     for (const auto& entry : fs::directory_iterator(fs::current_path())) {
         std::string name = entry.path().filename().string();
-        if (status == 2) fail("a rejected run left a file", name);
+        if (status == 2 || status == 3) fail("a rejected or strict run left a file", name);
         if (name == "thermfactor.inc")
             check_table(entry.path(), "THERMFACTOR:");
         else if (name == "airdenfactor.inc")

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,6 +57,7 @@ struct run_options {
     // filled it (and so waits in the middle of writing), it gets this signal.
     int signal_when_blocked = 0;
     std::vector<std::string> prefix;  // a command that runs thermtab, such as strace
+    std::string stdin_text;           // what standard input holds (else it is empty)
 };
 
 // A run_options with some fields set.
@@ -82,6 +82,7 @@ protected:
     outcome run(std::vector<std::string> args, const run_options& opt = {}) {
         fs::path out_path = opt.stdout_path.empty() ? dir / "stdout" : fs::path(opt.stdout_path);
         fs::path err_path = dir / "stderr";
+        write_file(dir / "stdin", opt.stdin_text);
         int pipe_ends[2] = {-1, -1};
         bool use_pipe = opt.broken_pipe || opt.signal_when_blocked != 0;
         if (use_pipe) {
@@ -93,7 +94,9 @@ protected:
             if (chdir(work.c_str()) != 0) _exit(127);
             int out = use_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0) _exit(127);
+            int in = open((dir / "stdin").c_str(), O_RDONLY);
+            if (out < 0 || err < 0 || in < 0) _exit(127);
+            dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
             if (use_pipe) close(pipe_ends[0]);
@@ -111,10 +114,12 @@ protected:
             std::vector<char*> argv;
             for (std::string& w : words) argv.push_back(w.data());
             argv.push_back(nullptr);
-            if (opt.prefix.empty())
+            if (opt.prefix.empty()) {
                 execv(THERMTAB_BINARY, argv.data());
-            else
+            } else {
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot run under ptrace
                 execvp(argv[0], argv.data());
+            }
             _exit(127);
         }
         if (use_pipe) {
@@ -212,7 +217,7 @@ TEST_F(EndToEnd, RejectedRunsLeaveTablesAlone) {
         {{"-c", "-bfoo"}, 2, usage_with_error("Invalid bias resistor value.", "foo")},
         {{"-c", "-x"}, 2, usage_screen},
         {{"-c", "-h"}, 0, usage_screen},
-        {{"-i", "-c", "--help"}, 0, usage_screen},
+        {{"-i", "-c", "-?"}, 0, usage_screen},
     };
     for (const auto& c : cases) {
         write_file(work / "thermfactor.inc", "precious\n");
@@ -284,7 +289,7 @@ struct fault_case {
     run_options options;
     std::function<void(const fs::path&)> scene;  // besides the two old tables
     int status;
-    std::string err;  // a regular expression for standard error
+    std::string err;
     std::string coolant;  // thermfactor.inc afterwards ("golden" for the built-in table)
     std::string air;      // airdenfactor.inc afterwards; empty when it is a directory
 };
@@ -298,10 +303,10 @@ void air_table_is_a_directory(const fs::path& work) {
     fs::create_directory(work / "airdenfactor.inc");
 }
 
-const char* const air_is_directory = "thermtab: cannot create airdenfactor\\.inc: Is a directory\n";
+const char* const air_is_directory = "thermtab: cannot create airdenfactor.inc: Is a directory\n";
 
 TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
-    const std::string binary = std::regex_replace(THERMTAB_BINARY, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    const std::string binary = THERMTAB_BINARY;  // the name strace runs it by
     const fault_case cases[] = {
         // A closed descriptor must not be taken by a temporary: the console
         // table (on, as -i failed) would be written into thermfactor.inc.
@@ -325,8 +330,8 @@ TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
          old_coolant, old_air},
         // fsync fails: an I/O failure like any other.
         {"fsync fails", {"-c", "-i"}, with([](run_options& o) { o.prefix = strace_injecting("fsync:error=EIO"); }), nullptr, 1,
-         binary + ": cannot write thermfactor\\.inc: Input/output error\n" + binary +
-             ": cannot write airdenfactor\\.inc: Input/output error\n",
+         binary + ": cannot write thermfactor.inc: Input/output error\n" + binary +
+             ": cannot write airdenfactor.inc: Input/output error\n",
          old_coolant, old_air},
     };
     for (const fault_case& c : cases) {
@@ -337,7 +342,7 @@ TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
         if (c.scene) c.scene(work);
         outcome o = run(c.args, c.options);
         EXPECT_EQ(o.status, c.status);
-        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.err))) << o.err;
+        EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(file("thermfactor.inc"), c.coolant == "golden" ? golden("builtin_thermfactor.inc") : c.coolant);
         if (c.air.empty())
             EXPECT_TRUE(fs::is_directory(work / "airdenfactor.inc"));
@@ -354,16 +359,17 @@ TEST_F(EndToEnd, TemporaryThatCannotBeRemovedIsReported) {
     opt.prefix.insert(opt.prefix.end(), {"-e", "inject=unlink:error=EPERM"});
     outcome o = run({"-c"}, opt);
     EXPECT_EQ(o.status, 1);
+    // The temporary stays, and the message names it.
+    names left = files();
+    left.erase("thermfactor.inc");
+    ASSERT_EQ(left.size(), 1u);
+    std::string temp = *left.begin();
+    EXPECT_EQ(temp.substr(0, 17), ".thermfactor.inc.");
+    EXPECT_EQ(temp.size(), 25u);
     std::string program = THERMTAB_BINARY;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(o.err, m, std::regex("(.*): cannot write thermfactor\\.inc: Input/output error\n"
-                                                      "(.*): cannot remove (\\.thermfactor\\.inc\\.[a-z0-9]{8}): "
-                                                      "Operation not permitted\n")))
-        << o.err;
-    EXPECT_EQ(m[1], program);
-    EXPECT_EQ(m[2], program);
+    EXPECT_EQ(o.err, program + ": cannot write thermfactor.inc: Input/output error\n" + program + ": cannot remove " +
+                         temp + ": Operation not permitted\n");
     EXPECT_EQ(file("thermfactor.inc"), old_coolant);
-    EXPECT_EQ(files(), (names{"thermfactor.inc", m[3]}));  // left, and named
 }
 
 TEST_F(EndToEnd, TablesLandWhereTheUserKeepsThem) {
@@ -468,6 +474,180 @@ TEST_F(EndToEnd, HelpThatCannotBeWrittenFails) {
     opt.close_stderr = true;
     o = run({"-h"}, opt);
     EXPECT_EQ(o.status, 1);
+}
+
+// ---- Checks and --strict ----------------------------------------------------
+
+// The built-in sensor's tables with no bias resistor: every resistance 0, so
+// every temperature is absolute zero (-459.67 °F), every coolant byte 0 and
+// every density byte 1760705.
+std::string zero_bias_table(const char* golden_name, const char* byte) {
+    std::istringstream in(golden(golden_name));
+    std::string text, line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (line.find(" ohm bias resistor") != std::string::npos) line.replace(line.find("2490"), 4, "0");
+        if (n >= 10 && n <= 263) {
+            std::string count = std::to_string(n - 9);
+            line = std::string("\tDB\t") + byte + "T\t; " + std::string(3 - count.size(), ' ') + count + " - -459.7";
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+const std::string zero_bias_warnings =
+    "thermtab: warning: bias resistor 0 ohm is not a finite positive number\n"
+    "thermtab: warning: temperature stays flat from count 1 to 2 (-459.67 °F)\n"
+    "thermtab: warning: air-density byte at count 1 is 1760705, outside 0..255\n";
+
+TEST_F(EndToEnd, NonsenseTableIsWrittenAsBeforeWithWarnings) {
+    outcome o = run({"-b0", "-i", "-c"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, zero_bias_warnings);
+    EXPECT_EQ(file("thermfactor.inc"), zero_bias_table("builtin_thermfactor.inc", "  0"));
+    EXPECT_EQ(file("airdenfactor.inc"), zero_bias_table("builtin_airdenfactor.inc", "1760705"));
+}
+
+TEST_F(EndToEnd, StrictWritesNothingForANonsenseTable) {
+    write_file(work / "thermfactor.inc", old_coolant);
+    outcome o = run({"-b0", "-i", "-c", "--strict"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, zero_bias_warnings);
+    EXPECT_EQ(file("thermfactor.inc"), old_coolant);
+    EXPECT_EQ(files(), names{"thermfactor.inc"});
+
+    o = run({"--strict", "-b0"});  // nor the console table
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, zero_bias_warnings);
+}
+
+TEST_F(EndToEnd, StrictChangesNothingForASoundTable) {
+    outcome o = run({"--strict", "-t0,70,100", "-r6000,450,190", "-C", "-i", "-c"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(file("thermfactor.inc"), golden("example_thermfactor.inc"));
+    EXPECT_EQ(file("airdenfactor.inc"), golden("example_airdenfactor.inc"));
+}
+
+TEST_F(EndToEnd, LongOptionsThatAreNotAccepted) {
+    struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-c", "--frobnicate"}, usage_with_error("Unknown option.", "--frobnicate")},
+        {{"-c", "--strict=yes"}, usage_with_error("Option takes no value.", "--strict=yes")},
+        {{"-c", "--"}, usage_screen},  // as any unknown letter
+    };
+    for (const auto& c : cases) {
+        outcome o = run(c.args);
+        EXPECT_EQ(o.status, 2) << c.args[1];
+        EXPECT_EQ(o.out, "") << c.args[1];
+        EXPECT_EQ(o.err, c.err) << c.args[1];
+        EXPECT_EQ(files(), names{}) << c.args[1];
+    }
+}
+
+// ---- Datasheets in: --points, --beta; --version and --help ---------------------
+
+// The usage screen's example as a table of points, in Celsius.
+const std::string example_points = "# the usage screen's example\ntemperature,resistance\n0,6000\n70,450\n100,190\n";
+
+TEST_F(EndToEnd, ThreePointsFromAFileAreTheUsageExample) {
+    write_file(work / "points.csv", example_points);
+    outcome o = run({"--points", "points.csv", "-C", "-i", "-c"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(file("thermfactor.inc"), golden("example_thermfactor.inc"));
+    EXPECT_EQ(file("airdenfactor.inc"), golden("example_airdenfactor.inc"));
+}
+
+// A published table, fitted: every row confirmed, the largest difference
+// stated, all 256 rows; from a file or from standard input alike.
+TEST_F(EndToEnd, PublishedTableFromFileOrStandardInput) {
+    // Murata NCP15XH103 (10 kOhm, B 3380) R-T table, as carried in the Linux
+    // kernel's drivers/hwmon/ntc_thermistor.c: temperature (°C), resistance.
+    const std::string table =
+        "temperature_c,resistance_ohm\n-40,247565\n-35,181742\n-30,135128\n-25,101678\n-20,77373\n"
+        "-15,59504\n-10,46222\n-5,36244\n0,28674\n5,22878\n10,18399\n15,14910\n20,12169\n25,10000\n"
+        "30,8271\n35,6883\n40,5762\n45,4851\n50,4105\n55,3492\n60,2985\n65,2563\n70,2211\n75,1915\n"
+        "80,1666\n85,1454\n90,1275\n95,1121\n100,990\n105,876\n110,779\n115,694\n120,620\n125,556\n";
+    write_file(work / "ncp15xh103.csv", table);
+    outcome o = run({"--points", "ncp15xh103.csv", "-C", "-c", "-i"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    std::string coolant = file("thermfactor.inc"), air = file("airdenfactor.inc");
+    for (const std::string* text : {&coolant, &air}) {
+        std::istringstream in(*text);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 6u + 4u + 34u + 1u + 3u + 256u);  // header, block title, points, largest, labels, rows
+        EXPECT_EQ(lines[2], "; ");  // sensor data without -l
+        EXPECT_EQ(lines[5].substr(0, 40), "; Computed Steinhart-Hart coefficients: ");
+        EXPECT_EQ(lines[10].substr(0, 31), ";     247565.00        -40.00  ");  // -40 °C is -40 °F
+        EXPECT_EQ(lines[44].substr(0, 21), "; Largest difference:");
+        EXPECT_EQ(lines[48].substr(0, 4), "\tDB\t");
+    }
+
+    fs::remove(work / "thermfactor.inc");
+    fs::remove(work / "airdenfactor.inc");
+    run_options from_stdin;
+    from_stdin.stdin_text = table;
+    o = run({"-c", "-C", "--points", "-", "-i"}, from_stdin);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(file("thermfactor.inc"), coolant);
+    EXPECT_EQ(file("airdenfactor.inc"), air);
+}
+
+TEST_F(EndToEnd, BadPointsAreRejectedBeforeAnythingIsWritten) {
+    struct {
+        std::string table;
+        std::string err;
+    } cases[] = {
+        {"0,6000\n70,450\n100,0\n", "thermtab: points.csv:3: resistance 0 is not positive\n"},
+        {"0,6000\n70,450\n", "thermtab: points.csv: 2 points, but at least 3 are needed\n"},
+        {"0,6000\n-300,450\n100,190\n", "thermtab: points.csv:2: temperature -300 is at or below absolute zero\n"},
+    };
+    for (const auto& c : cases) {
+        write_file(work / "thermfactor.inc", old_coolant);
+        write_file(work / "points.csv", c.table);
+        outcome o = run({"-c", "-i", "--points", "points.csv", "-C"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(file("thermfactor.inc"), old_coolant);
+        EXPECT_EQ(files(), (names{"points.csv", "thermfactor.inc"}));
+    }
+}
+
+TEST_F(EndToEnd, VersionOnStandardOutput) {
+    outcome o = run({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "thermtab 2.2\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(EndToEnd, LongHelpOnStandardOutputShortHelpAsBefore) {
+    outcome o = run({"--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(o.out.substr(0, usage_screen.size()), usage_screen);
+    std::string rest = o.out.substr(usage_screen.size());
+    EXPECT_EQ(rest.substr(0, 15), "\nLong options:\n");
+    for (const char* option : {"--points FILE", "--beta B,R0[,T0]", "--strict", "--version", "--help"})
+        EXPECT_NE(rest.find(std::string("   ") + option + " "), std::string::npos) << option;
+    for (const char* h : {"-h", "-?"}) {
+        o = run({h});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, usage_screen);
+    }
 }
 
 }  // namespace

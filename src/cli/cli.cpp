@@ -1,8 +1,12 @@
 #include "cli/cli.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "cli/points_file.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -30,8 +34,8 @@ const char* const help_text =
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Plain decimal syntax in full: optional sign, digits with an optional
-// fraction, optional exponent; nothing before or after.
+}  // namespace
+
 bool is_decimal_number(const char* p) {
     if (*p == '+' || *p == '-') ++p;
     bool digits = false;
@@ -47,6 +51,8 @@ bool is_decimal_number(const char* p) {
     }
     return *p == '\0';
 }
+
+namespace {
 
 int reject(run_settings& s, std::string_view message, std::string_view argument) {
     show_usage(s, message, argument);
@@ -82,6 +88,12 @@ void parse_value_list(const char* text, double (&buffer)[3], int& count) {
 }
 
 bool show_usage(run_settings& s, std::string_view message, std::string_view argument) {
+    std::string text = usage_text(s, message, argument);
+    bool written = std::fwrite(text.data(), 1, text.size(), s.errors) == text.size();
+    return std::fflush(s.errors) == 0 && written;
+}
+
+std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument) {
     std::string text;
     const std::string& name = s.program_name;
     if (!message.empty()) {
@@ -97,27 +109,227 @@ bool show_usage(run_settings& s, std::string_view message, std::string_view argu
     text += "   as in\n";
     format_text(text, "      %s -t0,70,100 -r6000,450,190 -C -i -c\n", usage_args);
     text += help_text;
-    bool written = std::fwrite(text.data(), 1, text.size(), s.errors) == text.size();
-    return std::fflush(s.errors) == 0 && written;
+    return text;
 }
 
 namespace {
 
-int parse_arguments(int argc, const char* const* argv, run_settings& s) {
+// What one parse has read besides the settings themselves.
+struct parse_state {
     temp_unit unit = temp_unit::kelvin;
+    // The way the sensor is described: "-r", "-t" and "-s" go together as
+    // they always have; --points and --beta each stand alone.
+    std::string description;
+    std::string points_source;  // --points: the file's name as given
+    std::vector<table_row> rows;
+    bool beta_given = false;
+    double beta_values[3] = {};
+    int beta_count = 0;
+    std::string beta_text;
+};
+
+// Long options: a namespace of their own, "--name", "--name=value" or
+// "--name value"; the single letters stay exactly as they were.
+struct long_option {
+    std::string_view name;
+    bool takes_value;
+};
+
+const long_option long_options[] = {
+    {"beta", true}, {"help", false}, {"points", true}, {"strict", false}, {"version", false},
+};
+
+const char* const long_help_text =
+    "\n"
+    "Long options:\n"
+    "   --points FILE     Measured points, one per line: a temperature and a resistance\n"
+    "                     separated by spaces or a comma ('#' starts a comment; a first\n"
+    "                     line that is not two numbers is a header). FILE - is standard\n"
+    "                     input. Three points are solved exactly, more are fitted by\n"
+    "                     least squares. Temperatures are in kelvin unless -C or -F.\n"
+    "   --beta B,R0[,T0]  A sensor given by its beta value B and its resistance R0 at\n"
+    "                     T0 (default 25 C; in the unit of -C or -F, else kelvin).\n"
+    "   --strict          When the checks find the table doubtful, write nothing and\n"
+    "                     exit with status 3.\n"
+    "   --version         Print the version and exit.\n"
+    "   --help            Print this help on standard output and exit.\n";
+
+// Help asked for with --help goes to standard output, so it can be paged.
+int long_help(run_settings& s) {
+    std::string text = usage_text(s, "", "") + long_help_text;
+    bool written = std::fwrite(text.data(), 1, text.size(), s.console) == text.size();
+    return std::fflush(s.console) == 0 && written ? 0 : exit_failed;
+}
+
+int version(run_settings& s) {
+    static const char text[] = "thermtab 2.2\n";
+    bool written = std::fwrite(text, 1, sizeof text - 1, s.console) == sizeof text - 1;
+    return std::fflush(s.console) == 0 && written ? 0 : exit_failed;
+}
+
+// Records that `option` describes the sensor; refuses a second way of doing it.
+int describe_sensor(run_settings& s, parse_state& state, std::string_view option, const char* arg) {
+    bool alone = option == "--points" || option == "--beta";
+    if (!state.description.empty() && state.description != option &&
+        (alone || state.description == "--points" || state.description == "--beta"))
+        return reject(s, "Options " + state.description + " and " + std::string(option) + " both describe the sensor.",
+                      arg);
+    if (state.description.empty() || alone) state.description = option;
+    // Sensor data without a label of its own must not carry the built-in one.
+    if (!s.label_given) s.label = std::string();
+    return parse_accepted;
+}
+
+// The whole of a file, or of standard input for "-".
+bool read_text(run_settings& s, const char* name, std::string& text, int& error) {
+    std::FILE* in = std::strcmp(name, "-") == 0 ? s.input : std::fopen(name, "rb");
+    if (!in) {
+        error = errno;
+        return false;
+    }
+    // A table of points is a few kilobytes; /dev/zero is not one.
+    constexpr std::size_t largest_table = std::size_t{16} << 20;
+    char buffer[65536];
+    std::size_t n;
+    errno = 0;
+    while (text.size() <= largest_table && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    error = std::ferror(in) ? (errno != 0 ? errno : EIO) : text.size() > largest_table ? EFBIG : 0;
+    if (in != s.input) std::fclose(in);
+    return error == 0;
+}
+
+int points_failure(run_settings& s, const std::string& source, int line, const std::string& what) {
+    std::string where = source == "-" ? "standard input" : source;
+    if (line > 0) where.append(":").append(std::to_string(line));
+    report(s, where + ": " + what);
+    return exit_rejected;
+}
+
+int read_points_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
+    if (int status = describe_sensor(s, state, "--points", arg); status != parse_accepted) return status;
+    std::string text;
+    int error = 0;
+    state.points_source = value;
+    if (!read_text(s, value, text, error))
+        return points_failure(s, state.points_source, 0, "cannot read: " + std::string(std::strerror(error)));
+    points_error bad;
+    if (!read_points(text, state.rows, bad)) return points_failure(s, state.points_source, bad.line, bad.what);
+    return parse_accepted;
+}
+
+int read_beta_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
+    if (int status = describe_sensor(s, state, "--beta", arg); status != parse_accepted) return status;
+    // BETA,R0[,T0]: plain positive numbers, nothing else.
+    std::string_view text(value);
+    int count = 0;
+    bool sound = !text.empty();
+    while (sound && count < 3) {
+        std::size_t comma = text.find(',');
+        std::string field(text.substr(0, comma));
+        sound = is_decimal_number(field.c_str());
+        if (sound) state.beta_values[count++] = std::strtod(field.c_str(), nullptr);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+        sound = sound && count < 3;
+    }
+    sound = sound && count >= 2 && state.beta_values[0] > 0.0 && state.beta_values[1] > 0.0;
+    if (!sound) return reject(s, "Invalid beta sensor (should be BETA,R0[,T0], all positive).", value);
+    state.beta_given = true;
+    state.beta_count = count;
+    state.beta_text = value;
+    return parse_accepted;
+}
+
+// Reads the long option at argv[i] (moving i past a separate value). Returns
+// parse_accepted to go on, or the exit status.
+int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s, parse_state& state) {
+    const char* arg = argv[i];
+    std::string_view body(arg + 2);
+    std::size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    const long_option* option = nullptr;
+    for (const long_option& o : long_options)
+        if (o.name == name) option = &o;
+    if (!option) return reject(s, "Unknown option.", arg);
+    const char* value = nullptr;
+    if (equals != std::string_view::npos) {
+        if (!option->takes_value) return reject(s, "Option takes no value.", arg);
+        value = arg + 2 + equals + 1;
+    } else if (option->takes_value) {
+        if (i + 1 >= argc) return reject(s, "Option needs a value.", arg);
+        value = argv[++i];
+    }
+    if (name == "help") return long_help(s);
+    if (name == "version") return version(s);
+    if (name == "points") return read_points_option(s, state, arg, value);
+    if (name == "beta") return read_beta_option(s, state, arg, value);
+    s.strict = true;
+    return parse_accepted;
+}
+
+double to_kelvin(temp_unit unit, double t) {
+    if (unit == temp_unit::celsius) return celsius_to_kelvin(t);
+    if (unit == temp_unit::fahrenheit) return fahrenheit_to_kelvin(t);
+    return t;
+}
+
+// After the last argument: the unit applied, the points or the beta sensor in place.
+int complete_sensor(run_settings& s, parse_state& state) {
+    // The unit applies to all three temperatures, wherever they came from.
+    for (calibration_point& p : s.points) p.temperature = to_kelvin(state.unit, p.temperature);
+    if (!state.rows.empty()) {
+        std::vector<calibration_point> points;
+        for (const table_row& row : state.rows) {
+            double t = to_kelvin(state.unit, row.temperature);
+            if (!(t > 0.0))
+                return points_failure(s, state.points_source, row.line,
+                                      "temperature " + general_text(row.temperature) + " is at or below absolute zero");
+            points.push_back({t, row.resistance});
+        }
+        s.measured = true;
+        s.temperatures_given = true;
+        if (points.size() == 3) {
+            // Exactly the solve of the same points given with -t and -r.
+            std::copy(points.begin(), points.end(), s.points.begin());
+        } else {
+            s.model = sensor_model::table;
+            s.table = std::move(points);
+        }
+    }
+    if (state.beta_given) {
+        double t0 = state.beta_count == 3 ? to_kelvin(state.unit, state.beta_values[2]) : celsius_to_kelvin(25.0);
+        if (!(t0 > 0.0))
+            return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
+        s.measured = true;
+        s.temperatures_given = true;
+        s.model = sensor_model::beta;
+        s.beta = state.beta_values[0];
+        s.table = {{t0, state.beta_values[1]}};
+    }
+    return parse_accepted;
+}
+
+int parse_arguments(int argc, const char* const* argv, run_settings& s) {
+    parse_state state;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);
-        if (std::strcmp(arg, "--help") == 0) return help(s);
+        if (arg[1] == '-' && arg[2] != '\0') {
+            int status = parse_long_option(argc, argv, i, s, state);
+            if (status != parse_accepted) return status;
+            continue;
+        }
         char option = arg[1];
         switch (option) {
         case 'C':
-            if (unit == temp_unit::fahrenheit) return reject(s, "Temperature already set to Fahrenheit.", arg);
-            unit = temp_unit::celsius;
+            if (state.unit == temp_unit::fahrenheit) return reject(s, "Temperature already set to Fahrenheit.", arg);
+            state.unit = temp_unit::celsius;
+            s.unit_given = 'C';
             continue;
         case 'F':
-            if (unit == temp_unit::celsius) return reject(s, "Temperature already set to Celsius", arg);
-            unit = temp_unit::fahrenheit;
+            if (state.unit == temp_unit::celsius) return reject(s, "Temperature already set to Celsius", arg);
+            state.unit = temp_unit::fahrenheit;
+            s.unit_given = 'F';
             continue;
         case 'c':
             if (s.cts_file.collecting) return reject(s, "CTS file already opened.", arg);
@@ -181,19 +393,12 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             if (count != 3) return reject(s, "Wrong number of temperature values (should be 3)", value);
             for (int k = 0; k < 3; ++k) s.points[k].temperature = values[k];
             s.measured = true;
+            s.temperatures_given = true;
         }
-        // Sensor data without a label of its own must not carry the built-in one.
-        if (!s.label_given) s.label = std::string();
+        const char name[] = {'-', option, '\0'};
+        if (int status = describe_sensor(s, state, name, arg); status != parse_accepted) return status;
     }
-
-    // The unit applies to all three temperatures, wherever they came from.
-    for (calibration_point& p : s.points) {
-        if (unit == temp_unit::celsius)
-            p.temperature = celsius_to_kelvin(p.temperature);
-        else if (unit == temp_unit::fahrenheit)
-            p.temperature = fahrenheit_to_kelvin(p.temperature);
-    }
-    return parse_accepted;
+    return complete_sensor(s, state);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The command line: options, value lists, units and the usage screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "settings/settings.h"
@@ -23,6 +24,14 @@ int parse_command_line(int argc, const char* const* argv, run_settings& s);
 // Reads a comma-separated list of numbers. Stores at most three values in
 // `buffer`; `count` is the number of values read, which may be more.
 void parse_value_list(const char* text, double (&buffer)[3], int& count);
+
+// Plain decimal syntax in full: optional sign, digits with an optional
+// fraction, optional exponent; nothing before or after.
+bool is_decimal_number(const char* text);
+
+// The usage screen, headed by ERROR: message "argument" when the message is
+// not empty.
+std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument);
 
 // Writes the usage screen on the error stream, headed by
 // ERROR: message "argument" when the message is not empty. Returns whether

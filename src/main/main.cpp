@@ -1,10 +1,16 @@
+#include <vector>
+
 #include "report/report.h"
-#include "settings/file_system.h"
+#include "settings/platform.h"
 
 int main(int argc, char** argv) {
     // Before any file is created: a closed standard descriptor must not be
     // taken by a table's temporary file.
-    thermtab::file_system::open_standard_descriptors();
+    thermtab::platform::open_standard_descriptors();
+    std::vector<std::string> args = thermtab::platform::utf8_arguments(argc, argv);
+    std::vector<const char*> arg_pointers;
+    for (const std::string& a : args) arg_pointers.push_back(a.c_str());
+    arg_pointers.push_back(nullptr);
     thermtab::run_settings settings;
-    return thermtab::write_report(argc, argv, settings);
+    return thermtab::write_report(static_cast<int>(args.size()), arg_pointers.data(), settings);
 }

@@ -308,4 +308,12 @@ void append_number(std::string& out, double value, const conversion& conv) {
     format_text(out, std::string_view(format, static_cast<std::size_t>(p - format)), args);
 }
 
+std::string general_text(double value) {
+    std::string text;
+    conversion conv;
+    conv.kind = 'g';
+    append_number(text, value, conv);
+    return text;
+}
+
 }  // namespace thermtab

@@ -50,6 +50,9 @@ struct conversion {
 
 void append_number(std::string& out, double value, const conversion& conv);
 
+// `value` as "%g" writes it, for messages.
+std::string general_text(double value);
+
 // One argument of a format: an int, a double or a piece of text.
 struct text_arg {
     enum class kind : unsigned char { integer, real, text };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cli/cli.h"
+#include "report/checks.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -37,8 +38,21 @@ void write_header(run_settings& s) {
     if (s.measured) {
         emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(s, OUT_ALL);
         emit<";    Resistance    Input Temp     Computed\n">(s, OUT_ALL);
-        for (const calibration_point& p : s.points)
-            emit<";    % 10.2f    % 10.2f   % 10.2f\n">(s, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), resistance_to_fahrenheit(s, p.resistance));
+        // A fit names its worst point: the first of the largest differences.
+        double largest = -1.0;
+        const calibration_point* worst = nullptr;
+        for (const calibration_point& p : confirmation_points(s)) {
+            double input = kelvin_to_fahrenheit(p.temperature);
+            double computed = resistance_to_fahrenheit(s, p.resistance);
+            emit<";    % 10.2f    % 10.2f   % 10.2f\n">(s, OUT_ALL, p.resistance, input, computed);
+            double difference = std::fabs(computed - input);
+            if (!(difference <= largest)) {
+                largest = difference;
+                worst = &p;
+            }
+        }
+        if (s.model == sensor_model::table && worst)
+            emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(s, OUT_ALL, largest, worst->resistance);
     }
     emit<"\n">(s, OUT_ALL);
     emit<"AIRDENFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(s, OUT_IAT);
@@ -96,6 +110,14 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
     int status = parse_command_line(argc, argv, s);
     if (status != parse_accepted) return status;
     solve_coefficients(s);
+    std::vector<std::string> findings = check_settings(s);
+    for (const std::string& finding : findings) report_warning(s, finding);
+    if (s.strict && !findings.empty()) {
+        // Nothing is written: no table, no console report.
+        drop_include_file(s, s.cts_file);
+        drop_include_file(s, s.iat_file);
+        return exit_strict;
+    }
     write_tables(s);
     return finish_outputs(s);
 }

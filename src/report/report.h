@@ -9,7 +9,9 @@ namespace thermtab {
 // Reads the command line into `s`, solves the coefficients when measured
 // points were given, writes the report and completes the outputs. Returns the
 // exit status: 0 success or help, 1 an output could not be written, 2 the
-// command line was rejected.
+// command line was rejected, 3 --strict and the checks found something.
+inline constexpr int exit_strict = 3;
+
 int write_report(int argc, const char* const* argv, run_settings& s);
 
 // Writes the header, the confirmation block (when `measured` is on) and the

@@ -1,25 +1,26 @@
 #include "settings/include_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 
-#include "settings/file_system.h"
+#include "settings/platform.h"
 
 namespace thermtab {
 
-namespace fsys = file_system;
+namespace fsys = platform;
 
 namespace {
 
 // ".thermfactor.inc.XXXXXXXX" in the target's directory, so the rename stays
-// on one file system.
-std::string temporary_name(const std::string& target, std::mt19937& random) {
+// on one file system; eight base-36 letters from 64 random bits.
+std::string temporary_name(const std::string& target, std::random_device& random) {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::size_t slash = target.find_last_of("/\\");
     std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
-    std::uniform_int_distribution<int> pick(0, 35);
-    for (int i = 0; i < 8; ++i) name += alphabet[pick(random)];
+    std::uint64_t bits = (std::uint64_t{random()} << 32) ^ random();
+    for (int i = 0; i < 8; ++i, bits /= 36) name += alphabet[bits % 36];
     return name;
 }
 
@@ -49,7 +50,7 @@ int begin_include_file(include_file& file) {
     // Refused now, as opening it for writing would be, rather than silently
     // replaced by the rename at the end.
     if (int error = fsys::check_writable(file.target)) return error;
-    std::mt19937 random(std::random_device{}());
+    std::random_device random;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = temporary_name(file.target, random);

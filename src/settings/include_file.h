@@ -27,7 +27,7 @@ struct include_file {
 
 // Finds where `file` lands, checks that a table may be written there and
 // creates the temporary; from then on the report collects the table. Returns
-// 0 or the error (an errno value, or file_system::not_regular_file).
+// 0 or the error (an errno value, or platform::not_regular_file).
 int begin_include_file(include_file& file);
 
 // What committing a table came to: `error` is why it was not written (0 when

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "settings/file_system.h"
+#include "settings/platform.h"
 
 namespace thermtab {
 
@@ -28,31 +28,37 @@ void flush_channels(run_settings& s) {
     pending.clear();
 }
 
-void report_failure(run_settings& s, std::string_view what, std::string_view name, std::string_view reason) {
+void report(run_settings& s, std::string_view text) {
     std::string line;
-    line.append(s.program_name).append(": ").append(what).append(" ").append(name).append(": ").append(reason);
+    line.append(s.program_name).append(": ").append(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), s.errors);
     std::fflush(s.errors);
+}
+
+void report_failure(run_settings& s, std::string_view what, std::string_view name, std::string_view reason) {
+    report(s, std::string(what) + " " + std::string(name) + ": " + std::string(reason));
     s.output_failed = true;
 }
 
+void report_warning(run_settings& s, std::string_view what) { report(s, "warning: " + std::string(what)); }
+
 bool open_include_file(run_settings& s, include_file& file) {
     int error = begin_include_file(file);
-    if (error != 0) report_failure(s, "cannot create", file.name, file_system::failure_text(error));
+    if (error != 0) report_failure(s, "cannot create", file.name, platform::failure_text(error));
     return error == 0;
 }
 
 namespace {
 
 void report_cleanup(run_settings& s, const std::string& temp_name, int error) {
-    if (error != 0) report_failure(s, "cannot remove", temp_name, file_system::failure_text(error));
+    if (error != 0) report_failure(s, "cannot remove", temp_name, platform::failure_text(error));
 }
 
 void finish_include_file(run_settings& s, include_file& file) {
     std::string temp_name = file.temp_name;
     commit_result result = commit_include_file(file);
-    if (result.error != 0) report_failure(s, "cannot write", file.name, file_system::failure_text(result.error));
+    if (result.error != 0) report_failure(s, "cannot write", file.name, platform::failure_text(result.error));
     report_cleanup(s, temp_name, result.cleanup_error);
 }
 
@@ -70,7 +76,7 @@ int finish_outputs(run_settings& s) {
     errno = 0;
     if (std::fflush(s.console) != 0 && s.console_error == 0) s.console_error = last_error();
     if (s.console_error != 0)
-        report_failure(s, "cannot write", "standard output", file_system::failure_text(s.console_error));
+        report_failure(s, "cannot write", "standard output", platform::failure_text(s.console_error));
     return s.output_failed ? 1 : 0;
 }
 

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "number_text/number_text.h"
 #include "settings/include_file.h"
@@ -25,6 +27,13 @@ enum : unsigned {
     OUT_ALL = 7,
 };
 
+// How the coefficients come about when `measured` is on.
+enum class sensor_model {
+    points,  // solved exactly through the three points (-r, -t, or --points with three rows)
+    table,   // fitted to every row of a --points table
+    beta,    // from --beta: `beta` and its one reference point in `table`
+};
+
 struct run_settings {
     double A = 0.00149031826;
     double B = 0.00022745952;
@@ -40,17 +49,30 @@ struct run_settings {
     }};
     bool measured = false;
     bool label_given = false;
+    bool temperatures_given = false;  // -t was given
+    char unit_given = 0;              // 'C' or 'F' once -C or -F has been read
+    bool strict = false;              // --strict: any finding of the checks ends the run
+    sensor_model model = sensor_model::points;
+    std::vector<calibration_point> table;  // see sensor_model
+    double beta = 0.0;
     include_file cts_file{"thermfactor.inc"};
     include_file iat_file{"airdenfactor.inc"};
 
     // Where the console and the error messages go; tests point them elsewhere.
     std::FILE* console = stdout;
     std::FILE* errors = stderr;
+    std::FILE* input = stdin;  // what --points - reads
     text_buffer console_pending;  // text not yet handed to `console`
     int console_error = 0;  // first errno of a failed console write
     bool output_failed = false;  // some output could not be written; the run exits 1
     std::string program_name = "thermtab";
 };
+
+// The points the confirmation block lists and the checks look at.
+inline std::span<const calibration_point> confirmation_points(const run_settings& s) {
+    if (s.model == sensor_model::points) return s.points;
+    return s.table;
+}
 
 // The channels a mask selects, in writing order: air file, coolant file,
 // console, each only when open or enabled.
@@ -98,6 +120,13 @@ void drop_include_file(run_settings& s, include_file& file);
 // Commits both include files and flushes the console. Returns the exit status:
 // 0, or 1 when any output could not be written.
 int finish_outputs(run_settings& s);
+
+// Writes "<program>: <text>" on the error stream: every message that is not
+// the usage screen has this form.
+void report(run_settings& s, std::string_view text);
+
+// Writes "<program>: warning: <what>" on the error stream.
+void report_warning(run_settings& s, std::string_view what);
 
 // Writes "<program>: <what> <name>: <reason>" on the error stream and marks
 // the run as failed.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "thermistor/fit.h"
+
 namespace thermtab {
 
 double resistance_to_kelvin(const run_settings& s, double ohms) {
@@ -25,6 +27,15 @@ double fahrenheit_to_kelvin(double fahrenheit) { return (fahrenheit - (-459.67))
 
 void solve_coefficients(run_settings& s) {
     if (!s.measured) return;
+    if (s.model != sensor_model::points) {
+        coefficients c = s.model == sensor_model::table
+                             ? fit_coefficients(s.table)
+                             : beta_coefficients(s.beta, s.table[0].resistance, s.table[0].temperature);
+        s.A = c.A;
+        s.B = c.B;
+        s.C = c.C;
+        return;
+    }
     double l[3], p[3], y[3];
     for (int k = 0; k < 3; ++k) {
         l[k] = std::log(s.points[k].resistance);

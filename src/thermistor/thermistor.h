@@ -14,8 +14,9 @@ double resistance_to_fahrenheit(const run_settings& s, double ohms);
 double celsius_to_kelvin(double celsius);
 double fahrenheit_to_kelvin(double fahrenheit);
 
-// When `measured` is on, replaces A, B and C by the exact solution through the
-// three calibration points; otherwise leaves them alone.
+// When `measured` is on, replaces A, B and C: by the exact solution through
+// the three calibration points, by the fit to a table of points or from a
+// beta value (sensor_model); otherwise leaves them alone.
 void solve_coefficients(run_settings& s);
 
 }  // namespace thermtab

@@ -1,21 +1,23 @@
-#include "settings/file_system.h"
+#include "settings/platform.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #ifdef _WIN32
+#include <windows.h>  // before the other Windows headers, which need its types
+
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #include <sys/stat.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-namespace thermtab::file_system {
+namespace thermtab::platform {
 
 std::string failure_text(int error) {
     if (error == not_regular_file) return "Not a regular file";
@@ -95,6 +97,8 @@ int replace_file(const std::string& from, const std::string& to) {
 }
 
 int remove_file(const std::string& path) { return unlink(path.c_str()) != 0 ? errno : 0; }
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 void open_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -195,6 +199,22 @@ int remove_file(const std::string& path) { return _wunlink(wide(path).c_str()) !
 
 void open_standard_descriptors() {}
 
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide_args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide_args) return {argv, argv + argc};
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, wide_args[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide_args[i], -1, arg.data(), n, nullptr, nullptr);
+        arg.resize(arg.size() - 1);
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide_args);
+    return args;
+}
+
 #endif
 
 // ---- Temporaries removed on a signal ---------------------------------------
@@ -294,4 +314,4 @@ void untrack_temporary(int slot) {
     if (slot >= 0 && slot < temporary_slots) temporary_in_use[slot] = 0;
 }
 
-}  // namespace thermtab::file_system
+}  // namespace thermtab::platform

@@ -1,10 +1,13 @@
-// The few file-system calls that differ between POSIX and Windows, in one
-// place. Each returns 0 or an errno value; nothing here reports or decides.
+// Everything that differs between POSIX and Windows, in one place: the file
+// calls behind an include file's life, removal of temporaries on signals,
+// the standard descriptors and the arguments' encoding. The file calls
+// return 0 or an errno value; nothing here reports or decides.
 #pragma once
 
 #include <string>
+#include <vector>
 
-namespace thermtab::file_system {
+namespace thermtab::platform {
 
 // Returned instead of an errno value for something that exists but is not a
 // regular file (a device, a FIFO): a table is never renamed over one.
@@ -48,9 +51,14 @@ int remove_file(const std::string& path);
 // read-only, so a write to them still fails and is reported.
 void open_standard_descriptors();
 
-}  // namespace thermtab::file_system
+// The program's arguments as UTF-8, as POSIX systems hand them over; on
+// Windows they are read as UTF-16 and converted, so that a label gives the
+// same bytes as on Linux whatever the ANSI code page.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-namespace thermtab::file_system {
+}  // namespace thermtab::platform
+
+namespace thermtab::platform {
 
 // ---- Temporaries removed on a signal ---------------------------------------
 // While a temporary is tracked, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ
@@ -72,4 +80,4 @@ public:
 int track_temporary(const std::string& path, int fd);
 void untrack_temporary(int slot);
 
-}  // namespace thermtab::file_system
+}  // namespace thermtab::platform

@@ -1,0 +1,18 @@
+// Sanity checks over a run's settings once its coefficients are known: what
+// makes a table nonsense (non-finite or non-monotonic temperatures, bytes
+// that are not bytes, impossible points). They only ever warn; the tables'
+// bytes do not depend on them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace thermtab {
+
+// What is wrong with the tables these settings give, one sentence a finding,
+// in the order the checks run; empty when nothing is.
+std::vector<std::string> check_settings(const run_settings& s);
+
+}  // namespace thermtab

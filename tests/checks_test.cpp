@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "report/checks.h"
+#include "thermistor/thermistor.h"
+
+namespace thermtab {
+namespace {
+
+struct check_case {
+    std::vector<const char*> args;
+    // Each finding's text, or its beginning where the rest is a value that
+    // no hand calculation gives.
+    std::vector<std::string> findings;
+    bool more_may_follow = false;  // findings of degenerate arithmetic past those listed
+};
+
+void PrintTo(const check_case& c, std::ostream* os) {
+    for (const char* a : c.args) *os << '[' << a << ']';
+}
+
+class Checks : public ::testing::TestWithParam<check_case> {};
+
+TEST_P(Checks, FindWhatMakesATableNonsense) {
+    const check_case& c = GetParam();
+    std::vector<const char*> argv = {"thermtab"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    run_settings s;
+    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s), parse_accepted);
+    solve_coefficients(s);
+    std::vector<std::string> findings = check_settings(s);
+    if (c.more_may_follow)
+        ASSERT_GE(findings.size(), c.findings.size()) << ::testing::PrintToString(findings);
+    else
+        ASSERT_EQ(findings.size(), c.findings.size()) << ::testing::PrintToString(findings);
+    for (std::size_t i = 0; i < c.findings.size(); ++i)
+        EXPECT_EQ(findings[i].substr(0, c.findings[i].size()), c.findings[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Checks,
+    ::testing::Values(
+        // Sound tables: nothing to say.
+        check_case{{}, {}},
+        check_case{{"-t0,70,100", "-r6000,450,190", "-C"}, {}},
+        // A slightly negative C with a perfectly monotonic table.
+        check_case{{"-t-40,25,125", "-r247565,10000,556", "-C"}, {}},
+        check_case{{"-s0.0015,0.00023,1.2e-7", "-b2200"}, {}},
+        // Matching confirmation lines, yet the curve rises to count 11 and then falls.
+        check_case{{"-t68,305,500", "-r500,269,70", "-C"},
+                   {"temperature is not monotonic: it rises up to count 11 (", "air-density byte at count "}},
+        // Two equal resistances: C's denominator is zero.
+        check_case{{"-t0,50,100", "-r1000,1000,200", "-C"},
+                   {"coefficient A is not finite (nan)", "coefficient B is not finite (",
+                    "coefficient C is not finite (", "temperature at count 1 is not finite (nan)"}},
+        // No bias: every resistance 0, every temperature absolute zero, every
+        // density byte 1760705.
+        check_case{{"-b0"},
+                   {"bias resistor 0 ohm is not a finite positive number",
+                    "temperature stays flat from count 1 to 2 (-459.67 °F)",
+                    "air-density byte at count 1 is 1760705, outside 0..255"}},
+        check_case{{"-b-2490"}, {"bias resistor -2490 ohm is not a finite positive number", "temperature at count 1"}},
+        // An infinite bias: every resistance infinite, every temperature 0 K.
+        check_case{{"-b1e400"},
+                   {"bias resistor inf ohm is not a finite positive number",
+                    "temperature stays flat from count 1 to 2 (-459.67 °F)",
+                    "air-density byte at count 1 is 1760705, outside 0..255"}},
+        // -C without -t: the built-in kelvin values taken as Celsius.
+        check_case{{"-r28681,2238,177", "-C"},
+                   {"-C was applied to the built-in calibration temperatures (no -t given): "
+                    "253.15, 303.15 and 372.04 K were read as °C"}},
+        check_case{{"-F"},
+                   {"-F was applied to the built-in calibration temperatures (no -t given): "
+                    "253.15, 303.15 and 372.04 K were read as °F"}},
+        check_case{{"-t0,50,100", "-r6000,450,190"},
+                   {"coefficient A is not finite (", "coefficient B is not finite (", "coefficient C is not finite (",
+                    "calibration point 1: temperature 0 K is at or below absolute zero", "temperature at count 1"}},
+        check_case{{"-t-10,300,350", "-r6000,450,190"},
+                   {"calibration point 1: temperature -10 K is at or below absolute zero"}, true},
+        check_case{{"-r-5,450,190", "-t0,70,100", "-C"},
+                   {"coefficient A", "coefficient B", "coefficient C",
+                    "calibration point 1: resistance -5 ohm is not positive", "temperature at count 1"}},
+        // Points 2 and 3 share a resistance but not a temperature: finite
+        // coefficients cannot bring both back.
+        check_case{{"-r6000,450,450", "-t0,70,100", "-C"},
+                   {"temperature is not monotonic", "air-density byte at count",
+                    "calibration point 1 (6000 ohm, 32.00 °F) comes back as ",
+                    "calibration point 2 (450 ohm, 158.00 °F) comes back as ",
+                    "calibration point 3 (450 ohm, 212.00 °F) comes back as "}}));
+
+}  // namespace
+}  // namespace thermtab
