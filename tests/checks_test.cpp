@@ -33,7 +33,7 @@ TEST_P(Checks, FindWhatMakesATableNonsense) {
     run_settings s;
     ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s), parse_accepted);
     solve_coefficients(s);
-    std::vector<std::string> findings = check_settings(s);
+    std::vector<std::string> findings = check_settings(s, compute_curve(s));
     if (c.more_may_follow)
         ASSERT_GE(findings.size(), c.findings.size()) << ::testing::PrintToString(findings);
     else
@@ -84,14 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"calibration point 1: temperature -10 K is at or below absolute zero"}, true},
         check_case{{"-r-5,450,190", "-t0,70,100", "-C"},
                    {"coefficient A", "coefficient B", "coefficient C",
-                    "calibration point 1: resistance -5 ohm is not positive", "temperature at count 1"}},
-        // Points 2 and 3 share a resistance but not a temperature: finite
-        // coefficients cannot bring both back.
-        check_case{{"-r6000,450,450", "-t0,70,100", "-C"},
-                   {"temperature is not monotonic", "air-density byte at count",
-                    "calibration point 1 (6000 ohm, 32.00 °F) comes back as ",
-                    "calibration point 2 (450 ohm, 158.00 °F) comes back as ",
-                    "calibration point 3 (450 ohm, 212.00 °F) comes back as "}}));
+                    "calibration point 1: resistance -5 ohm is not positive", "temperature at count 1"}}));
+
+// Points 2 and 3 share a resistance but not a temperature: finite
+// coefficients cannot bring both back, and the last bits of the solve (which
+// differ with the C library's pow) decide whether they come out finite.
+TEST(ChecksOnDegeneratePoints, SharedResistanceIsNeverSilent) {
+    std::vector<const char*> argv = {"thermtab", "-r6000,450,450", "-t0,70,100", "-C", nullptr};
+    run_settings s;
+    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s), parse_accepted);
+    solve_coefficients(s);
+    int named = 0;
+    for (const std::string& f : check_settings(s, compute_curve(s)))
+        for (const char* start : {"coefficient ", "calibration point 2 (450 ohm, 158.00 °F) comes back as ",
+                                  "calibration point 3 (450 ohm, 212.00 °F) comes back as "})
+            if (f.rfind(start, 0) == 0) ++named;
+    EXPECT_GT(named, 0);
+}
 
 }  // namespace
 }  // namespace thermtab

@@ -42,10 +42,9 @@ TEST(Units, Conversions) {
 }
 
 std::string coefficient_text(const run_settings& s) {
-    std::string out;
-    text_arg args[] = {s.A, s.B, s.C};
-    format_text(out, "A=%g  B=%g  C=%g", args);
-    return out;
+    text_buffer out;
+    format_into<"A=%g  B=%g  C=%g">(out, s.A, s.B, s.C);
+    return std::string(out.data(), out.size());
 }
 
 void measured_points(run_settings& s, double t1, double r1, double t2, double r2, double t3, double r3) {

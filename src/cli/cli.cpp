@@ -96,18 +96,12 @@ bool show_usage(run_settings& s, std::string_view message, std::string_view argu
 std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument) {
     std::string text;
     const std::string& name = s.program_name;
-    if (!message.empty()) {
-        text_arg args[] = {message, argument};
-        format_text(text, "ERROR: %s \"%s\"\n\n", args);
-    }
-    text_arg usage_args[] = {name};
-    format_text(text,
-                "usage: %s -l<label> -i -c -b<biasValue>\n"
-                "          -r<resistances> -t<temperatures> [-F|-C]\n"
-                "          -s<coefficents>\n",
-                usage_args);
-    text += "   as in\n";
-    format_text(text, "      %s -t0,70,100 -r6000,450,190 -C -i -c\n", usage_args);
+    if (!message.empty()) text.append("ERROR: ").append(message).append(" \"").append(argument).append("\"\n\n");
+    text.append("usage: ").append(name).append(" -l<label> -i -c -b<biasValue>\n");
+    text += "          -r<resistances> -t<temperatures> [-F|-C]\n"
+            "          -s<coefficents>\n"
+            "   as in\n";
+    text.append("      ").append(name).append(" -t0,70,100 -r6000,450,190 -C -i -c\n");
     text += help_text;
     return text;
 }

@@ -10,7 +10,9 @@ namespace thermtab {
 
 namespace {
 
-// ---- Exact path ------------------------------------------------------------
+// ---- The exact path -------------------------------------------------------
+// Any double, any precision: the exact decimal expansion when the 17-digit
+// rounding needs it, then the printf layout of the rounded digits.
 
 // Reads the decimal exponent that std::to_chars writes after 'e'.
 int parse_exponent(const char* p, const char* end) {
@@ -209,103 +211,23 @@ void text_buffer::grow(std::size_t n) {
     capacity_ = capacity;
 }
 
-namespace {
-
-conversion conversion_of(const format_piece& piece) {
-    conversion conv;
-    conv.kind = piece.kind;
-    conv.precision = piece.precision;
-    conv.width = piece.width;
-    conv.space_flag = piece.space_flag;
-    conv.plus_flag = piece.plus_flag;
-    conv.left_justify = piece.left_justify;
-    return conv;
-}
-
-}  // namespace
-
-void append_exact_number(text_buffer& out, double v, const format_piece& piece) {
+void append_exact_number(text_buffer& out, double value, const conversion& conv) {
     std::string text;
-    append_body(text, v, conversion_of(piece));
-    std::size_t pad = piece.width > text.size() ? piece.width - text.size() : 0;
-    if (!piece.left_justify) std::memset(out.room(pad), ' ', pad), out.advance(pad);
+    append_body(text, value, conv);
+    std::size_t pad = static_cast<std::size_t>(conv.width) > text.size() ? conv.width - text.size() : 0;
+    if (!conv.left_justify) std::memset(out.room(pad), ' ', pad), out.advance(pad);
     out.append(text.data(), text.size());
-    if (piece.left_justify) std::memset(out.room(pad), ' ', pad), out.advance(pad);
-}
-
-namespace {
-
-// Writes one piece into the room reserved at `p`, which must exceed the
-// piece's text by conversion_room. Returns the new end, or nullptr when the
-// number needs the exact path (the caller then starts the piece again).
-inline char* write_piece(char* p, const char* format, const format_piece& piece, const text_arg* arg) {
-    const char* literal = format + piece.literal_begin;
-    std::memcpy(p, literal, piece.literal_length);
-    char* q = p + piece.literal_length;
-    if (piece.kind == 0) return q;
-    if (!arg) {
-        std::memcpy(q, literal + piece.literal_length, piece.spec_length);
-        return q + piece.spec_length;
-    }
-    switch (piece.kind) {
-    case 'd':
-        return fast::write_integer(q, arg->as_integer(), piece);
-    case 's':
-        return fast::write_text(q, arg->text(), piece);
-    default:
-        return piece.kind == 'f' ? fast::write_fixed(q, arg->as_real(), piece) : nullptr;
-    }
-}
-
-// Reserves room for one piece and writes it, taking the exact path when needed.
-void append_piece(text_buffer& out, const char* format, const format_piece& piece, const text_arg* arg,
-                  std::size_t room) {
-    char* start = out.room(room);
-    if (char* end = write_piece(start, format, piece, arg)) {
-        out.advance(static_cast<std::size_t>(end - start));
-        return;
-    }
-    out.append(format + piece.literal_begin, piece.literal_length);
-    append_exact_number(out, arg->as_real(), piece);
-}
-
-std::size_t text_room(const format_piece& piece, const text_arg* arg) {
-    return piece.kind == 's' && arg ? arg->text().size() : 0;
-}
-
-}  // namespace
-
-void format_text(std::string& out, std::string_view format, std::span<const text_arg> args) {
-    text_buffer buffer;
-    std::size_t next = 0;
-    for (std::size_t at = 0; at < format.size();) {
-        // Offsets in a piece are 16 bits: read the format in windows. The
-        // program's formats are far shorter than one.
-        std::string_view window = format.substr(at, 0x8000);
-        format_piece piece;
-        std::size_t length = parse_piece(window, 0, piece);
-        const text_arg* arg = nullptr;
-        if (piece.kind != 0 && next < args.size()) arg = &args[next++];
-        std::size_t room = piece.literal_length + piece.spec_length + piece.width + conversion_room;
-        append_piece(buffer, window.data(), piece, arg, room + text_room(piece, arg));
-        at += length;
-    }
-    out.append(buffer.data(), buffer.size());
+    if (conv.left_justify) std::memset(out.room(pad), ' ', pad), out.advance(pad);
 }
 
 void append_number(std::string& out, double value, const conversion& conv) {
-    char format[24];
-    char* p = format;
-    *p++ = '%';
-    if (conv.left_justify) *p++ = '-';
-    if (conv.plus_flag) *p++ = '+';
-    if (conv.space_flag) *p++ = ' ';
-    p = std::to_chars(p, format + 10, conv.width).ptr;
-    *p++ = '.';
-    p = std::to_chars(p, format + 20, conv.precision).ptr;
-    *p++ = conv.kind;
-    text_arg args[] = {value};
-    format_text(out, std::string_view(format, static_cast<std::size_t>(p - format)), args);
+    text_buffer text;
+    char* start = text.room(static_cast<std::size_t>(conv.width) + conversion_room);
+    if (char* end = conv.kind == 'f' ? fast::write_fixed(start, value, conv) : nullptr)
+        text.advance(static_cast<std::size_t>(end - start));
+    else
+        append_exact_number(text, value, conv);
+    out.append(text.data(), text.size());
 }
 
 std::string general_text(double value) {

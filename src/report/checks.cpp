@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "report/report.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -48,11 +47,11 @@ void check_inputs(const run_settings& s, std::vector<std::string>& findings) {
 }
 
 // The temperature must change the same way from every count to the next.
-void check_curve(const run_settings& s, std::vector<std::string>& findings) {
+void check_curve(const table_curve& curve, std::vector<std::string>& findings) {
     double previous = 0.0;
     int direction = 0;  // +1 rising with the count, -1 falling
     for (int adc = 1; adc <= 254; ++adc) {
-        double t = resistance_to_fahrenheit(s, adc_to_resistance(s, adc));
+        double t = curve.fahrenheit[adc];
         if (!std::isfinite(t)) {
             findings.push_back("temperature at count " + std::to_string(adc) + " is not finite (" +
                                general_text(t) + ")");
@@ -78,9 +77,9 @@ void check_curve(const run_settings& s, std::vector<std::string>& findings) {
     }
 }
 
-void check_density(const run_settings& s, std::vector<std::string>& findings) {
+void check_density(const table_curve& curve, std::vector<std::string>& findings) {
     for (int adc = 1; adc <= 254; ++adc) {
-        int byte = table_integer(density_factor(resistance_to_fahrenheit(s, adc_to_resistance(s, adc))));
+        int byte = table_integer(curve.density[adc]);
         if (byte < 0 || byte > 255) {
             findings.push_back("air-density byte at count " + std::to_string(adc) + " is " + std::to_string(byte) +
                                ", outside 0..255");
@@ -108,12 +107,12 @@ void check_confirmation(const run_settings& s, std::vector<std::string>& finding
 
 }  // namespace
 
-std::vector<std::string> check_settings(const run_settings& s) {
+std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve) {
     std::vector<std::string> findings;
     check_coefficients(s, findings);
     check_inputs(s, findings);
-    check_curve(s, findings);
-    check_density(s, findings);
+    check_curve(curve, findings);
+    check_density(curve, findings);
     check_confirmation(s, findings);
     return findings;
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
+#include "report/report.h"
 
 namespace thermtab {
 
-// What is wrong with the tables these settings give, one sentence a finding,
-// in the order the checks run; empty when nothing is.
-std::vector<std::string> check_settings(const run_settings& s);
+// What is wrong with the tables these settings give (`curve` is theirs), one
+// sentence a finding, in the order the checks run; empty when nothing is.
+std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve);
 
 }  // namespace thermtab

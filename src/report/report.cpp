@@ -60,7 +60,9 @@ void write_header(run_settings& s) {
     emit<"ADC -        Res       Temp    Density\n">(s, OUT_CONSOLE);
 }
 
-void write_rows(run_settings& s) {
+void write_rows(run_settings& s, const table_curve& curve) {
+    bool tables = s.cts_file.collecting || s.iat_file.collecting;
+    text_buffer rest;  // of a table line, after its byte
     for (int adc = 0; adc <= 255; ++adc) {
         if (adc == 0 || adc == 255) {
             emit<"\tDB\t210T\t; %3d - sensor failure.\n">(s, OUT_CTS, adc);
@@ -68,11 +70,19 @@ void write_rows(run_settings& s) {
             emit<"%3d - sensor failure.\n">(s, OUT_CONSOLE, adc);
             continue;
         }
-        double r = adc_to_resistance(s, adc);
-        double t = resistance_to_fahrenheit(s, r);
-        double d = density_factor(t);
-        emit<"\tDB\t%3dT\t; %3d - % 5.1f\n">(s, OUT_CTS, coolant_byte(t), adc, t);
-        emit<"\tDB\t%3dT\t; %3d - % 5.1f\n">(s, OUT_IAT, table_integer(d), adc, t);
+        double r = curve.resistance[adc];
+        double t = curve.fahrenheit[adc];
+        double d = curve.density[adc];
+        if (tables) {
+            // The coolant and air lines differ only in their byte: the rest,
+            // "; %3d - % 5.1f\n", is formatted once.
+            rest.clear();
+            format_into<"; %3d - % 5.1f\n">(rest, adc, t);
+            // `rest` keeps the room its format reserved: 32 bytes are readable.
+            padded_text text{std::string_view(rest.data(), rest.size())};
+            emit<"\tDB\t%3dT\t%s">(s, OUT_CTS, coolant_byte(t), text);
+            emit<"\tDB\t%3dT\t%s">(s, OUT_IAT, table_integer(d), text);
+        }
         emit<"%3d - %10.2f   % 8.2f   % 8.2f\n">(s, OUT_CONSOLE, adc, r, t, d);
     }
 }
@@ -99,9 +109,21 @@ double density_factor(double fahrenheit) {
 
 double adc_to_resistance(const run_settings& s, int adc) { return s.bias / (255.0 / adc - 1.0); }
 
-void write_tables(run_settings& s) {
+table_curve compute_curve(const run_settings& s) {
+    table_curve curve;
+    for (int adc = 1; adc <= 254; ++adc) {
+        curve.resistance[adc] = adc_to_resistance(s, adc);
+        curve.fahrenheit[adc] = resistance_to_fahrenheit(s, curve.resistance[adc]);
+        curve.density[adc] = density_factor(curve.fahrenheit[adc]);
+    }
+    return curve;
+}
+
+void write_tables(run_settings& s) { write_tables(s, compute_curve(s)); }
+
+void write_tables(run_settings& s, const table_curve& curve) {
     write_header(s);
-    write_rows(s);
+    write_rows(s, curve);
     flush_channels(s);
 }
 
@@ -110,7 +132,8 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
     int status = parse_command_line(argc, argv, s);
     if (status != parse_accepted) return status;
     solve_coefficients(s);
-    std::vector<std::string> findings = check_settings(s);
+    table_curve curve = compute_curve(s);
+    std::vector<std::string> findings = check_settings(s, curve);
     for (const std::string& finding : findings) report_warning(s, finding);
     if (s.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.
@@ -118,7 +141,7 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
         drop_include_file(s, s.iat_file);
         return exit_strict;
     }
-    write_tables(s);
+    write_tables(s, curve);
     return finish_outputs(s);
 }
 

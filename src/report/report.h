@@ -2,6 +2,8 @@
 // 256-row table in its three views (coolant file, air file, console).
 #pragma once
 
+#include <array>
+
 #include "settings/settings.h"
 
 namespace thermtab {
@@ -14,8 +16,19 @@ inline constexpr int exit_strict = 3;
 
 int write_report(int argc, const char* const* argv, run_settings& s);
 
+// The resistance and the temperature (°F) at every ADC count from 1 to 254,
+// indexed by count: worked out once for the checks and the rows.
+struct table_curve {
+    std::array<double, 256> resistance{};
+    std::array<double, 256> fahrenheit{};
+    std::array<double, 256> density{};  // density_factor of the temperature
+};
+
+table_curve compute_curve(const run_settings& s);
+
 // Writes the header, the confirmation block (when `measured` is on) and the
-// 256 rows through emit, from the settings as they stand.
+// 256 rows through emit, from the settings as they stand and their curve.
+void write_tables(run_settings& s, const table_curve& curve);
 void write_tables(run_settings& s);
 
 // Truncation toward zero into 64 bits, of which the low 32 are kept as a

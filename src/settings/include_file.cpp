@@ -66,6 +66,7 @@ int begin_include_file(include_file& file) {
         }
         file.collecting = true;
         file.text.clear();
+        file.text.room(16384);  // a table is about 7 kB: no growing on the way
         return 0;
     }
     return error;
