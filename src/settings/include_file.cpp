@@ -46,10 +46,9 @@ include_file::~include_file() {
 }
 
 int begin_include_file(include_file& file) {
-    if (int error = fsys::resolve_links(file.name, file.target)) return error;
-    // Refused now, as opening it for writing would be, rather than silently
+    // A file that may not be written is refused now, rather than silently
     // replaced by the rename at the end.
-    if (int error = fsys::check_writable(file.target)) return error;
+    if (int error = fsys::find_target(file.name, file.target, file.replaced)) return error;
     std::random_device random;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -78,12 +77,13 @@ commit_result commit_include_file(include_file& file) {
     file.collecting = false;
     result.error = fsys::write_all(file.fd, file.text.data(), file.text.size());
     file.text.clear();
-    if (result.error == 0) result.error = fsys::copy_permissions(file.fd, file.target);
+    if (result.error == 0) result.error = fsys::copy_permissions(file.fd, file.replaced);
     if (result.error == 0) result.error = fsys::flush_to_disk(file.fd);
     if (result.error == 0) {
-        fsys::signals_held held;
         result.error = fsys::close_file(file.fd);
         file.fd = -1;
+        // Untracked only after the rename: a signal in between removes a
+        // name that no longer exists, which is harmless.
         if (result.error == 0) result.error = fsys::replace_file(file.temp_name, file.target);
         if (result.error == 0) {
             fsys::untrack_temporary(file.slot);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "number_text/number_text.h"
+#include "settings/platform.h"
 
 namespace thermtab {
 
@@ -20,6 +21,7 @@ struct include_file {
     bool collecting = false;  // the report writes this table into `text`
     text_buffer text;         // the whole table
     std::string target;       // where it lands: `name` with its links followed
+    platform::target_info replaced;  // what is there now
     std::string temp_name;    // created beside `target` when the option is read
     int fd = -1;              // open on `temp_name`
     int slot = -1;            // its place among the temporaries removed on a signal

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -26,40 +27,36 @@ std::string failure_text(int error) {
 
 #ifndef _WIN32
 
-int resolve_links(const std::string& name, std::string& target) {
+int find_target(const std::string& name, std::string& target, target_info& info) {
     std::string path = name;
     for (int hops = 0; hops <= 40; ++hops) {  // the kernel's own limit
         struct stat st;
         if (lstat(path.c_str(), &st) != 0) {
             if (errno != ENOENT) return errno;
             target = path;  // a new file, or where a dangling link points
+            info = {};
             return 0;
         }
-        if (!S_ISLNK(st.st_mode)) {
-            target = path;
-            return 0;
+        if (S_ISLNK(st.st_mode)) {
+            std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
+            ssize_t n = readlink(path.c_str(), link.data(), link.size());
+            if (n < 0) return errno;
+            if (static_cast<std::size_t>(n) == link.size()) continue;  // grew meanwhile: read it again
+            link.resize(static_cast<std::size_t>(n));
+            // A relative link is relative to the directory that holds it.
+            std::size_t slash = path.rfind('/');
+            path = (link[0] == '/' || slash == std::string::npos) ? link : path.substr(0, slash + 1) + link;
+            continue;
         }
-        std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        ssize_t n = readlink(path.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        if (static_cast<std::size_t>(n) == link.size()) continue;  // grew meanwhile: read it again
-        link.resize(static_cast<std::size_t>(n));
-        // A relative link is relative to the directory that holds it.
-        std::size_t slash = path.rfind('/');
-        path = (link[0] == '/' || slash == std::string::npos) ? link : path.substr(0, slash + 1) + link;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return not_regular_file;
+        // Refused now, as opening it for writing would be.
+        if (access(path.c_str(), W_OK) != 0) return errno;
+        target = path;
+        info = {true, static_cast<unsigned>(st.st_mode & 07777), st.st_uid, st.st_gid};
+        return 0;
     }
     return ELOOP;
-}
-
-int check_writable(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return not_regular_file;
-    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    close(fd);
-    return 0;
 }
 
 int create_exclusive(const std::string& path, int& fd) {
@@ -79,12 +76,11 @@ int write_all(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-int copy_permissions(int fd, const std::string& like) {
-    struct stat st;
-    if (stat(like.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+int copy_permissions(int fd, const target_info& replaced) {
+    if (!replaced.exists) return 0;
     // Owner first: changing it clears the set-id bits that fchmod then restores.
-    if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) return errno;
-    if (fchmod(fd, st.st_mode & 07777) != 0) return errno;
+    if (geteuid() == 0 && fchown(fd, replaced.owner, replaced.group) != 0) return errno;
+    if (fchmod(fd, replaced.mode) != 0) return errno;
     return 0;
 }
 
@@ -101,8 +97,11 @@ int remove_file(const std::string& path) { return unlink(path.c_str()) != 0 ? er
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 void open_standard_descriptors() {
+    // One poll tells which of the three are closed: those come back POLLNVAL.
+    struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    if (poll(standard, 3, 0) < 0) return;
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (!(standard[fd].revents & POLLNVAL)) continue;
         // The lowest free descriptor is this one; opened the "wrong" way so
         // that using it fails as the closed one would have.
         int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
@@ -138,19 +137,15 @@ std::wstring wide(const std::string& text) {
 
 }  // namespace
 
-int resolve_links(const std::string& name, std::string& target) {
+int find_target(const std::string& name, std::string& target, target_info& info) {
     target = name;
-    return 0;
-}
-
-int check_writable(const std::string& path) {
+    info = {};
     struct _stat64 st;
-    if (_wstat64(wide(path).c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (_wstat64(wide(name).c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (st.st_mode & _S_IFDIR) return EISDIR;
     if (!(st.st_mode & _S_IFREG)) return not_regular_file;
-    int fd = _wopen(wide(path).c_str(), _O_WRONLY | _O_BINARY);
-    if (fd < 0) return errno;
-    _close(fd);
+    if (_waccess(wide(name).c_str(), 2) != 0) return errno;  // 2: may be written
+    info.exists = true;
     return 0;
 }
 
@@ -182,7 +177,7 @@ int write_all(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-int copy_permissions(int, const std::string&) { return 0; }
+int copy_permissions(int, const target_info&) { return 0; }
 
 int flush_to_disk(int fd) { return _commit(fd) != 0 ? errno : 0; }
 
@@ -262,13 +257,11 @@ void install_cleanup_handlers() {
 #ifdef _WIN32
         if (std::signal(sig, remove_temporaries_and_die) == SIG_IGN) std::signal(sig, SIG_IGN);
 #else
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction action = {};
+        struct sigaction action = {}, old = {};
         action.sa_handler = remove_temporaries_and_die;
         sigemptyset(&action.sa_mask);
         for (int other : cleanup_signals) sigaddset(&action.sa_mask, other);
-        sigaction(sig, &action, nullptr);
+        if (sigaction(sig, &action, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
 #endif
     }
 }

@@ -16,14 +16,18 @@ inline constexpr int not_regular_file = -1;
 // The reason for a failure, as a user reads it.
 std::string failure_text(int error);
 
-// Follows `name` through its symbolic links to the file a write through it
-// would reach; a dangling link gives the path it points to. ELOOP after too
-// many links. Windows: the name itself.
-int resolve_links(const std::string& name, std::string& target);
+// What a table replaces: whether a file is there, and its permissions.
+struct target_info {
+    bool exists = false;
+    unsigned mode = 0;  // permission bits, 07777
+    unsigned owner = 0, group = 0;
+};
 
-// Whether a table may be written at `path`: it does not exist yet, or it is a
-// regular file that could be opened for writing.
-int check_writable(const std::string& path);
+// Follows `name` through its symbolic links to the file a write through it
+// would reach (a dangling link gives the path it points to; ELOOP after too
+// many links), and checks that a table may be written there: nothing is
+// there yet, or a regular file that may be written. Windows follows no links.
+int find_target(const std::string& name, std::string& target, target_info& info);
 
 // Creates `path` exclusively (never an existing file, never through a link),
 // for writing in the host's text mode, with the usual 0666 & ~umask.
@@ -32,9 +36,9 @@ int create_exclusive(const std::string& path, int& fd);
 // Writes all `size` bytes with as few calls as the system allows.
 int write_all(int fd, const char* data, std::size_t size);
 
-// Gives the file the mode bits of `like` (and, for root, its owner and
-// group), when `like` exists. Windows: nothing to do.
-int copy_permissions(int fd, const std::string& like);
+// Gives the file the permissions of the one it replaces (for root, also its
+// owner and group). Windows: nothing to do.
+int copy_permissions(int fd, const target_info& replaced);
 
 // Makes what was written to `fd` durable on disk.
 int flush_to_disk(int fd);
