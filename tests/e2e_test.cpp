@@ -524,15 +524,6 @@ TEST_F(EndToEnd, StrictWritesNothingForANonsenseTable) {
     EXPECT_EQ(o.err, zero_bias_warnings);
 }
 
-TEST_F(EndToEnd, StrictChangesNothingForASoundTable) {
-    outcome o = run({"--strict", "-t0,70,100", "-r6000,450,190", "-C", "-i", "-c"});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(file("thermfactor.inc"), golden("example_thermfactor.inc"));
-    EXPECT_EQ(file("airdenfactor.inc"), golden("example_airdenfactor.inc"));
-}
-
 TEST_F(EndToEnd, LongOptionsThatAreNotAccepted) {
     struct {
         std::vector<std::string> args;
@@ -556,14 +547,25 @@ TEST_F(EndToEnd, LongOptionsThatAreNotAccepted) {
 // The usage screen's example as a table of points, in Celsius.
 const std::string example_points = "# the usage screen's example\ntemperature,resistance\n0,6000\n70,450\n100,190\n";
 
-TEST_F(EndToEnd, ThreePointsFromAFileAreTheUsageExample) {
+// The usage example's tables, byte for byte, by other routes: --strict
+// changes nothing for a sound table, and three points from a file are the
+// exact solve of -t and -r.
+TEST_F(EndToEnd, UsageExampleByOtherRoutes) {
     write_file(work / "points.csv", example_points);
-    outcome o = run({"--points", "points.csv", "-C", "-i", "-c"});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(file("thermfactor.inc"), golden("example_thermfactor.inc"));
-    EXPECT_EQ(file("airdenfactor.inc"), golden("example_airdenfactor.inc"));
+    const std::vector<std::string> routes[] = {
+        {"--strict", "-t0,70,100", "-r6000,450,190", "-C", "-i", "-c"},
+        {"--points", "points.csv", "-C", "-i", "-c"},
+    };
+    for (const auto& args : routes) {
+        fs::remove(work / "thermfactor.inc");
+        fs::remove(work / "airdenfactor.inc");
+        outcome o = run(args);
+        EXPECT_EQ(o.status, 0) << args[0];
+        EXPECT_EQ(o.out, "") << args[0];
+        EXPECT_EQ(o.err, "") << args[0];
+        EXPECT_EQ(file("thermfactor.inc"), golden("example_thermfactor.inc")) << args[0];
+        EXPECT_EQ(file("airdenfactor.inc"), golden("example_airdenfactor.inc")) << args[0];
+    }
 }
 
 // A published table, fitted: every row confirmed, the largest difference
