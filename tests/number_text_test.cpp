@@ -119,6 +119,12 @@ TEST(FormatInto, IntegersTextAndPercent) {
     EXPECT_EQ(std::string(out.data(), out.size()), "[  5][255][ -5][1760705][%d%s][%][7][12  ][+3]");
 }
 
+TEST(FormatInto, ThreeDigitFieldsAtTheirEdges) {
+    text_buffer out;
+    format_into<"[%3d][%3d][%3d][%3d][%3d][%-3d][%-3d][% 3d][%+3d][%3d]">(out, 0, 9, 10, 999, 1000, 7, 42, 5, 5, -1);
+    EXPECT_EQ(std::string(out.data(), out.size()), "[  0][  9][ 10][999][1000][7  ][42 ][  5][ +5][ -1]");
+}
+
 TEST(FormatInto, TextOfAnyLength) {
     std::string label(5000, 'x');
     text_buffer out;

@@ -154,7 +154,22 @@ inline char* write_field(char* p, std::string_view text, const conversion& conv,
     return p;
 }
 
+// "%3d" of 0..999, the table's counts and bytes, four bytes an entry.
+constexpr auto three_digit_table = [] {
+    std::array<char, 4000> table{};
+    for (int v = 0; v < 1000; ++v) {
+        table[4 * v] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+        table[4 * v + 1] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+        table[4 * v + 2] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
 inline char* write_integer(char* p, std::int64_t v, const conversion& conv) {
+    if (conv.width == 3 && !conv.left_justify && !conv.plus_flag && !conv.space_flag && v >= 0 && v < 1000) {
+        std::memcpy(p, three_digit_table.data() + 4 * v, 4);  // one word; the fourth byte is overwritten later
+        return p + 3;
+    }
     char buffer[64];
     char* end = buffer + 32;
     std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
