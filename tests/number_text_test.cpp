@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -123,6 +124,22 @@ TEST(FormatInto, ThreeDigitFieldsAtTheirEdges) {
     text_buffer out;
     format_into<"[%3d][%3d][%3d][%3d][%3d][%-3d][%-3d][% 3d][%+3d][%3d]">(out, 0, 9, 10, 999, 1000, 7, 42, 5, 5, -1);
     EXPECT_EQ(std::string(out.data(), out.size()), "[  0][  9][ 10][999][1000][7  ][42 ][  5][ +5][ -1]");
+}
+
+// Short padded text is copied as one word; longer text must still arrive
+// whole (a fuzz finding: a row's text past 32 bytes lost its line break).
+TEST(FormatInto, PaddedTextOfEveryLength) {
+    text_buffer source;
+    for (std::size_t n : {0u, 1u, 31u, 32u, 33u, 40u, 200u}) {
+        source.clear();
+        std::string text(n, 'x');
+        if (n > 0) text.back() = '\n';
+        std::memcpy(source.room(n + 32), text.data(), n);
+        source.advance(n);
+        text_buffer out;
+        format_into<"[%s]">(out, padded_text{std::string_view(source.data(), source.size())});
+        EXPECT_EQ(std::string(out.data(), out.size()), "[" + text + "]") << n;
+    }
 }
 
 TEST(FormatInto, TextOfAnyLength) {

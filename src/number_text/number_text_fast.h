@@ -143,12 +143,13 @@ inline char* write_spaces(char* p, std::size_t count) {
     return p + count;
 }
 
-// Writes `text` padded to the conversion's width; a `text` of at most 32
-// bytes is copied as one 32-byte word (`body_room`: the bytes readable there).
+// Writes `text` padded to the conversion's width. When 32 bytes are readable
+// at text.data() (`body_room`), text of at most 32 bytes is copied as one
+// 32-byte word; longer text is copied as it is.
 inline char* write_field(char* p, std::string_view text, const conversion& conv, std::size_t body_room = 0) {
     std::size_t pad = static_cast<std::size_t>(conv.width) > text.size() ? conv.width - text.size() : 0;
     if (!conv.left_justify) p = write_spaces(p, pad);
-    std::memcpy(p, text.data(), body_room >= 32 ? 32 : text.size());
+    std::memcpy(p, text.data(), body_room >= 32 && text.size() <= 32 ? 32 : text.size());
     p += text.size();
     if (conv.left_justify) p = write_spaces(p, pad);
     return p;
