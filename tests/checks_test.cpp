@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "command_line.h"
 #include "report/checks.h"
 #include "thermistor/thermistor.h"
 
@@ -27,11 +28,8 @@ class Checks : public ::testing::TestWithParam<check_case> {};
 
 TEST_P(Checks, FindWhatMakesATableNonsense) {
     const check_case& c = GetParam();
-    std::vector<const char*> argv = {"thermtab"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    argv.push_back(nullptr);
     run_settings s;
-    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s), parse_accepted);
+    ASSERT_EQ(testing::parse(c.args, s), parse_accepted);
     solve_coefficients(s);
     std::vector<std::string> findings = check_settings(s, compute_curve(s));
     if (c.more_may_follow)
@@ -90,9 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 // coefficients cannot bring both back, and the last bits of the solve (which
 // differ with the C library's pow) decide whether they come out finite.
 TEST(ChecksOnDegeneratePoints, SharedResistanceIsNeverSilent) {
-    std::vector<const char*> argv = {"thermtab", "-r6000,450,450", "-t0,70,100", "-C", nullptr};
     run_settings s;
-    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s), parse_accepted);
+    ASSERT_EQ(testing::parse({"-r6000,450,450", "-t0,70,100", "-C"}, s), parse_accepted);
     solve_coefficients(s);
     int named = 0;
     for (const std::string& f : check_settings(s, compute_curve(s)))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "command_line.h"
 #include "scratch_dir.h"
 #include "usage_text.h"
 
@@ -64,13 +65,10 @@ class ParseCommandLine : public ::testing::TestWithParam<parse_case> {};
 
 TEST_P(ParseCommandLine, SettingsOrUsage) {
     const parse_case& c = GetParam();
-    std::vector<const char*> argv = {"thermtab"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    argv.push_back(nullptr);
     testing::scratch_directory scratch;  // -c and -i create temporaries here
     run_settings s;
     s.errors = std::tmpfile();
-    int status = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s);
+    int status = testing::parse(c.args, s);
     std::rewind(s.errors);
     std::string errors;
     for (int ch; (ch = std::fgetc(s.errors)) != EOF;) errors += static_cast<char>(ch);

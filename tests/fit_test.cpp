@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/points_file.h"
+#include "command_line.h"
 #include "thermistor/fit.h"
 #include "thermistor/thermistor.h"
 
@@ -77,13 +78,10 @@ TEST(Fit, PointsOfKnownCoefficientsGiveThemBack) {
 
 // Runs the parser on `args` with `input` as standard input and solves.
 void parse_and_solve(std::vector<const char*> args, const std::string& input, run_settings& s) {
-    std::vector<const char*> argv = {"thermtab"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(nullptr);
     s.input = std::tmpfile();
     std::fwrite(input.data(), 1, input.size(), s.input);
     std::rewind(s.input);
-    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), s), parse_accepted);
+    ASSERT_EQ(testing::parse(args, s), parse_accepted);
     std::fclose(s.input);
     solve_coefficients(s);
 }

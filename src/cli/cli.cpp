@@ -13,8 +13,6 @@ namespace thermtab {
 
 namespace {
 
-enum class temp_unit { kelvin, celsius, fahrenheit };
-
 const char* const help_text =
     "\n"
     "   -i = Generate the manifold AIRDENFACTOR table in airdenfactor.inc.\n"
@@ -87,10 +85,18 @@ void parse_value_list(const char* text, double (&buffer)[3], int& count) {
     }
 }
 
+namespace {
+
+// Writes `text` to `stream` and flushes it; false when either failed.
+bool write_all_text(std::FILE* stream, std::string_view text) {
+    bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+}  // namespace
+
 bool show_usage(run_settings& s, std::string_view message, std::string_view argument) {
-    std::string text = usage_text(s, message, argument);
-    bool written = std::fwrite(text.data(), 1, text.size(), s.errors) == text.size();
-    return std::fflush(s.errors) == 0 && written;
+    return write_all_text(s.errors, usage_text(s, message, argument));
 }
 
 std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument) {
@@ -110,7 +116,6 @@ namespace {
 
 // What one parse has read besides the settings themselves.
 struct parse_state {
-    temp_unit unit = temp_unit::kelvin;
     // The way the sensor is described: "-r", "-t" and "-s" go together as
     // they always have; --points and --beta each stand alone.
     std::string description;
@@ -151,16 +156,10 @@ const char* const long_help_text =
 
 // Help asked for with --help goes to standard output, so it can be paged.
 int long_help(run_settings& s) {
-    std::string text = usage_text(s, "", "") + long_help_text;
-    bool written = std::fwrite(text.data(), 1, text.size(), s.console) == text.size();
-    return std::fflush(s.console) == 0 && written ? 0 : exit_failed;
+    return write_all_text(s.console, usage_text(s, "", "") + long_help_text) ? 0 : exit_failed;
 }
 
-int version(run_settings& s) {
-    static const char text[] = "thermtab 2.2\n";
-    bool written = std::fwrite(text, 1, sizeof text - 1, s.console) == sizeof text - 1;
-    return std::fflush(s.console) == 0 && written ? 0 : exit_failed;
-}
+int version(run_settings& s) { return write_all_text(s.console, "thermtab 2.2\n") ? 0 : exit_failed; }
 
 // Records that `option` describes the sensor; refuses a second way of doing it.
 int describe_sensor(run_settings& s, parse_state& state, std::string_view option, const char* arg) {
@@ -262,20 +261,21 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
     return parse_accepted;
 }
 
-double to_kelvin(temp_unit unit, double t) {
-    if (unit == temp_unit::celsius) return celsius_to_kelvin(t);
-    if (unit == temp_unit::fahrenheit) return fahrenheit_to_kelvin(t);
+// A temperature in the unit of -C or -F (run_settings::unit_given), else kelvin.
+double to_kelvin(char unit, double t) {
+    if (unit == 'C') return celsius_to_kelvin(t);
+    if (unit == 'F') return fahrenheit_to_kelvin(t);
     return t;
 }
 
 // After the last argument: the unit applied, the points or the beta sensor in place.
 int complete_sensor(run_settings& s, parse_state& state) {
     // The unit applies to all three temperatures, wherever they came from.
-    for (calibration_point& p : s.points) p.temperature = to_kelvin(state.unit, p.temperature);
+    for (calibration_point& p : s.points) p.temperature = to_kelvin(s.unit_given, p.temperature);
     if (!state.rows.empty()) {
         std::vector<calibration_point> points;
         for (const table_row& row : state.rows) {
-            double t = to_kelvin(state.unit, row.temperature);
+            double t = to_kelvin(s.unit_given, row.temperature);
             if (!(t > 0.0))
                 return points_failure(s, state.points_source, row.line,
                                       "temperature " + general_text(row.temperature) + " is at or below absolute zero");
@@ -292,7 +292,7 @@ int complete_sensor(run_settings& s, parse_state& state) {
         }
     }
     if (state.beta_given) {
-        double t0 = state.beta_count == 3 ? to_kelvin(state.unit, state.beta_values[2]) : celsius_to_kelvin(25.0);
+        double t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
         if (!(t0 > 0.0))
             return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
         s.measured = true;
@@ -317,13 +317,11 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
         char option = arg[1];
         switch (option) {
         case 'C':
-            if (state.unit == temp_unit::fahrenheit) return reject(s, "Temperature already set to Fahrenheit.", arg);
-            state.unit = temp_unit::celsius;
+            if (s.unit_given == 'F') return reject(s, "Temperature already set to Fahrenheit.", arg);
             s.unit_given = 'C';
             continue;
         case 'F':
-            if (state.unit == temp_unit::celsius) return reject(s, "Temperature already set to Celsius", arg);
-            state.unit = temp_unit::fahrenheit;
+            if (s.unit_given == 'C') return reject(s, "Temperature already set to Celsius", arg);
             s.unit_given = 'F';
             continue;
         case 'c':

@@ -104,7 +104,7 @@ void emit(run_settings& s, unsigned mask, const Args&... args) {
     text_buffer& first = *channels.pending[0];
     std::size_t start = first.size();
     format_into<Format>(first, args...);
-    if (channels.count > 1 || first.size() >= drain_size) complete_emit(s, channels, start);
+    if (channels.count > 1 || s.console_pending.size() >= drain_size) complete_emit(s, channels, start);
 }
 
 // Hands the console text emitted so far to its stream.
