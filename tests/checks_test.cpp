@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{{"-r28681,2238,177", "-C"},
                    {"-C was applied to the built-in calibration temperatures (no -t given): "
                     "253.15, 303.15 and 372.04 K were read as °C"}},
-        check_case{{"-F"},
-                   {"-F was applied to the built-in calibration temperatures (no -t given): "
-                    "253.15, 303.15 and 372.04 K were read as °F"}},
+        // -C or -F where no solve reads the built-in temperatures changes no byte.
+        check_case{{"-F"}, {}},
+        check_case{{"-s0.0015,0.00023,1.2e-7", "-C"}, {}},
         check_case{{"-t0,50,100", "-r6000,450,190"},
                    {"coefficient A is not finite (", "coefficient B is not finite (", "coefficient C is not finite (",
                     "calibration point 1: temperature 0 K is at or below absolute zero", "temperature at count 1"}},

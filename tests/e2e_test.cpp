@@ -500,6 +500,8 @@ const std::string zero_bias_warnings =
     "thermtab: warning: temperature stays flat from count 1 to 2 (-459.67 °F)\n"
     "thermtab: warning: air-density byte at count 1 is 1760705, outside 0..255\n";
 
+const std::string nothing_written = "thermtab: --strict: nothing was written\n";
+
 TEST_F(EndToEnd, NonsenseTableIsWrittenAsBeforeWithWarnings) {
     outcome o = run({"-b0", "-i", "-c"});
     EXPECT_EQ(o.status, 0);
@@ -514,14 +516,14 @@ TEST_F(EndToEnd, StrictWritesNothingForANonsenseTable) {
     outcome o = run({"-b0", "-i", "-c", "--strict"});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, zero_bias_warnings);
+    EXPECT_EQ(o.err, zero_bias_warnings + nothing_written);
     EXPECT_EQ(file("thermfactor.inc"), old_coolant);
     EXPECT_EQ(files(), names{"thermfactor.inc"});
 
     o = run({"--strict", "-b0"});  // nor the console table
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, zero_bias_warnings);
+    EXPECT_EQ(o.err, zero_bias_warnings + nothing_written);
 }
 
 TEST_F(EndToEnd, LongOptionsThatAreNotAccepted) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "cli/points_file.h"
+#include "settings/platform.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -69,6 +71,16 @@ bool open_table(run_settings& s, include_file& file) {
     return opened;
 }
 
+// Two names that lead to one file (links to the same table) would leave
+// only the second table there, under both names: nothing is written.
+int one_table_a_file(run_settings& s) {
+    if (!s.cts_file.collecting || !s.iat_file.collecting) return parse_accepted;
+    if (!platform::same_entry(s.cts_file.target, s.iat_file.target)) return parse_accepted;
+    report_failure(s, "cannot write", "thermfactor.inc and airdenfactor.inc",
+                   "both lead to " + s.cts_file.target + ", which can hold only one table");
+    return exit_failed;
+}
+
 }  // namespace
 
 void parse_value_list(const char* text, double (&buffer)[3], int& count) {
@@ -96,7 +108,7 @@ bool write_all_text(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 bool show_usage(run_settings& s, std::string_view message, std::string_view argument) {
-    return write_all_text(s.errors, usage_text(s, message, argument));
+    return platform::write_message(s.errors, usage_text(s, message, argument));
 }
 
 std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument) {
@@ -121,6 +133,8 @@ struct parse_state {
     std::string description;
     std::string points_source;  // --points: the file's name as given
     std::vector<table_row> rows;
+    char header_unit = 0;  // the unit the table's header names
+    int header_line = 0;
     bool beta_given = false;
     double beta_values[3] = {};
     int beta_count = 0;
@@ -154,12 +168,19 @@ const char* const long_help_text =
     "   --version         Print the version and exit.\n"
     "   --help            Print this help on standard output and exit.\n";
 
-// Help asked for with --help goes to standard output, so it can be paged.
-int long_help(run_settings& s) {
-    return write_all_text(s.console, usage_text(s, "", "") + long_help_text) ? 0 : exit_failed;
+// What goes to standard output and ends the run: its failure is said on the
+// error stream like any other.
+int print_and_end(run_settings& s, std::string_view text) {
+    errno = 0;
+    if (write_all_text(s.console, text)) return 0;
+    report_failure(s, "cannot write", "standard output", platform::failure_text(errno != 0 ? errno : EIO));
+    return exit_failed;
 }
 
-int version(run_settings& s) { return write_all_text(s.console, "thermtab 2.2\n") ? 0 : exit_failed; }
+// Help asked for with --help goes to standard output, so it can be paged.
+int long_help(run_settings& s) { return print_and_end(s, usage_text(s, "", "") + long_help_text); }
+
+int version(run_settings& s) { return print_and_end(s, "thermtab 2.2\n"); }
 
 // Records that `option` describes the sensor; refuses a second way of doing it.
 int describe_sensor(run_settings& s, parse_state& state, std::string_view option, const char* arg) {
@@ -174,24 +195,6 @@ int describe_sensor(run_settings& s, parse_state& state, std::string_view option
     return parse_accepted;
 }
 
-// The whole of a file, or of standard input for "-".
-bool read_text(run_settings& s, const char* name, std::string& text, int& error) {
-    std::FILE* in = std::strcmp(name, "-") == 0 ? s.input : std::fopen(name, "rb");
-    if (!in) {
-        error = errno;
-        return false;
-    }
-    // A table of points is a few kilobytes; /dev/zero is not one.
-    constexpr std::size_t largest_table = std::size_t{16} << 20;
-    char buffer[65536];
-    std::size_t n;
-    errno = 0;
-    while (text.size() <= largest_table && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-    error = std::ferror(in) ? (errno != 0 ? errno : EIO) : text.size() > largest_table ? EFBIG : 0;
-    if (in != s.input) std::fclose(in);
-    return error == 0;
-}
-
 int points_failure(run_settings& s, const std::string& source, int line, const std::string& what) {
     std::string where = source == "-" ? "standard input" : source;
     if (line > 0) where.append(":").append(std::to_string(line));
@@ -199,16 +202,38 @@ int points_failure(run_settings& s, const std::string& source, int line, const s
     return exit_rejected;
 }
 
+// Reads the table piece by piece: a logged table may be far larger than any
+// datasheet, and is never held as text.
 int read_points_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--points", arg); status != parse_accepted) return status;
-    std::string text;
-    int error = 0;
+    if (*value == '\0') {
+        report(s, "--points needs a file name (- for standard input)");
+        return exit_rejected;
+    }
     state.points_source = value;
-    if (!read_text(s, value, text, error))
-        return points_failure(s, state.points_source, 0, "cannot read: " + std::string(std::strerror(error)));
-    points_error bad;
-    if (!read_points(text, state.rows, bad)) return points_failure(s, state.points_source, bad.line, bad.what);
+    bool from_input = std::strcmp(value, "-") == 0;
+    std::FILE* in = from_input ? s.input : platform::open_for_reading(value);
+    if (!in) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(errno));
+    points_reader reader;
+    char buffer[65536];
+    errno = 0;
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        if (!reader.add(std::string_view(buffer, n))) break;
+    int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+    if (!from_input) std::fclose(in);
+    if (error != 0) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(error));
+    if (!reader.finish()) return points_failure(s, state.points_source, reader.error().line, reader.error().what);
+    state.rows = reader.take_rows();
+    state.header_unit = reader.header_unit();
+    state.header_line = reader.header_line();
     return parse_accepted;
+}
+
+// A number in full decimal syntax that fits a double.
+bool read_finite(const std::string& text, double& value) {
+    if (!is_decimal_number(text.c_str())) return false;
+    value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value);
 }
 
 int read_beta_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
@@ -219,9 +244,8 @@ int read_beta_option(run_settings& s, parse_state& state, const char* arg, const
     bool sound = !text.empty();
     while (sound && count < 3) {
         std::size_t comma = text.find(',');
-        std::string field(text.substr(0, comma));
-        sound = is_decimal_number(field.c_str());
-        if (sound) state.beta_values[count++] = std::strtod(field.c_str(), nullptr);
+        sound = read_finite(std::string(text.substr(0, comma)), state.beta_values[count]);
+        if (sound) ++count;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
         sound = sound && count < 3;
@@ -261,6 +285,8 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
     return parse_accepted;
 }
 
+const char* unit_name(char unit) { return unit == 'C' ? "°C" : unit == 'F' ? "°F" : "kelvin"; }
+
 // A temperature in the unit of -C or -F (run_settings::unit_given), else kelvin.
 double to_kelvin(char unit, double t) {
     if (unit == 'C') return celsius_to_kelvin(t);
@@ -273,14 +299,28 @@ int complete_sensor(run_settings& s, parse_state& state) {
     // The unit applies to all three temperatures, wherever they came from.
     for (calibration_point& p : s.points) p.temperature = to_kelvin(s.unit_given, p.temperature);
     if (!state.rows.empty()) {
+        // A header that names the unit decides it; -C or -F may only agree.
+        char unit = s.unit_given;
+        if (state.header_unit != 0) {
+            if (unit != 0 && unit != state.header_unit)
+                return points_failure(s, state.points_source, state.header_line,
+                                      std::string("the header gives the temperatures in ") +
+                                          unit_name(state.header_unit) + ", but -" + unit + " says " + unit_name(unit));
+            unit = state.header_unit == 'K' ? 0 : state.header_unit;
+        }
         std::vector<calibration_point> points;
+        points.reserve(state.rows.size());
+        s.table_lines.reserve(state.rows.size());
         for (const table_row& row : state.rows) {
-            double t = to_kelvin(s.unit_given, row.temperature);
+            double t = to_kelvin(unit, row.temperature);
             if (!(t > 0.0))
                 return points_failure(s, state.points_source, row.line,
                                       "temperature " + general_text(row.temperature) + " is at or below absolute zero");
             points.push_back({t, row.resistance});
+            s.table_lines.push_back(row.line);
         }
+        std::vector<table_row>().swap(state.rows);
+        s.table_source = state.points_source == "-" ? "standard input" : state.points_source;
         s.measured = true;
         s.temperatures_given = true;
         if (points.size() == 3) {
@@ -304,6 +344,18 @@ int complete_sensor(run_settings& s, parse_state& state) {
     return parse_accepted;
 }
 
+// Letters after an option without a value are ignored ("-Celsius" is -C);
+// when they are all option letters themselves ("-ic"), somebody meant them.
+void ignored_letters(run_settings& s, const char* arg) {
+    const char* rest = arg + 2;
+    if (*rest == '\0') return;
+    for (const char* p = rest; *p; ++p)
+        if (!std::strchr("iclbsrtFC", *p)) return;
+    std::string finding = "\"";
+    finding.append(arg).append("\" is read as -").append(1, arg[1]).append("; give each option separately");
+    s.command_line_findings.push_back(std::move(finding));
+}
+
 int parse_arguments(int argc, const char* const* argv, run_settings& s) {
     parse_state state;
     for (int i = 1; i < argc; ++i) {
@@ -315,6 +367,7 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             continue;
         }
         char option = arg[1];
+        if (option == 'C' || option == 'F' || option == 'c' || option == 'i') ignored_letters(s, arg);
         switch (option) {
         case 'C':
             if (s.unit_given == 'F') return reject(s, "Temperature already set to Fahrenheit.", arg);
@@ -326,11 +379,13 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             continue;
         case 'c':
             if (s.cts_file.collecting) return reject(s, "CTS file already opened.", arg);
-            open_table(s, s.cts_file);
+            if (!open_table(s, s.cts_file)) continue;
+            if (int status = one_table_a_file(s); status != parse_accepted) return status;
             continue;
         case 'i':
             if (s.iat_file.collecting) return reject(s, "IAT file already opened.", arg);
-            open_table(s, s.iat_file);
+            if (!open_table(s, s.iat_file)) continue;
+            if (int status = one_table_a_file(s); status != parse_accepted) return status;
             continue;
         case 'b':
         case 'l':

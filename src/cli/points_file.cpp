@@ -1,5 +1,7 @@
 #include "cli/points_file.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 #include "cli/cli.h"
@@ -9,73 +11,311 @@ namespace thermtab {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The length of the UTF-8 sequence that starts `text`, or 0 when it is not
+// one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF).
+std::size_t utf8_length(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char b = byte(0);
+    if (b < 0x80) return 1;
+    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || b > 0xF4 || text.size() < n) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    if (b == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+    if (b == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
+    if (b == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+    if (b == 0xF4 && byte(1) >= 0x90) return 0;  // past U+10FFFF
+    return n;
+}
+
+bool is_control(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F; }
+
+// The first byte of `line` that is not text, or npos.
+std::size_t first_non_text(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        auto c = static_cast<unsigned char>(line[i]);
+        if (is_control(c)) return i;
+        std::size_t n = utf8_length(line.substr(i));
+        if (n == 0) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+// Like a number to a reader: a digit, or a sign or point before one.
+bool begins_like_number(std::string_view field) {
+    std::size_t i = 0;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+    if (i < field.size() && field[i] == '.') ++i;
+    return i < field.size() && is_digit(field[i]);
+}
 
 // The fields of one line: runs of characters between blanks and commas.
-std::vector<std::string> fields_of(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
+// At most `most` are kept; `count` is how many there are.
+std::size_t split_fields(std::string_view line, std::string_view* fields, std::size_t most) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < line.size();) {
         while (i < line.size() && (is_blank(line[i]) || line[i] == ',')) ++i;
         std::size_t start = i;
         while (i < line.size() && !is_blank(line[i]) && line[i] != ',') ++i;
-        if (i > start) fields.emplace_back(line.substr(start, i - start));
+        if (i > start) {
+            if (count < most) fields[count] = line.substr(start, i - start);
+            ++count;
+        }
     }
-    return fields;
+    return count;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// A field as a double; false when it is not plain decimal syntax or does not
+// fit a double (it overflows, or underflows to zero from nonzero digits).
+enum class number_status { ok, not_a_number, out_of_range };
+
+number_status parse_number(std::string_view field, double& value) {
+    char small[64];
+    std::string large;
+    const char* text = small;
+    if (field.size() < sizeof small) {
+        field.copy(small, field.size());
+        small[field.size()] = '\0';
+    } else {
+        large = field;
+        text = large.c_str();
+    }
+    if (!is_decimal_number(text)) return number_status::not_a_number;
+    value = std::strtod(text, nullptr);
+    if (std::isinf(value)) return number_status::out_of_range;
+    if (value == 0.0)
+        for (char c : field) {
+            if (c == 'e' || c == 'E') break;
+            if (c >= '1' && c <= '9') return number_status::out_of_range;
+        }
+    return number_status::ok;
+}
+
+// Words of a header: runs of ASCII letters, lower-cased; the degree signs
+// U+2103 and U+2109 stand for the words "c" and "f".
+template <typename Visit>
+void for_each_word(std::string_view header, Visit visit) {
+    for (std::size_t i = 0; i < header.size();) {
+        if (header.substr(i, 3) == "\xE2\x84\x83" || header.substr(i, 3) == "\xE2\x84\x89") {
+            if (!visit(header[i + 2] == '\x83' ? std::string("c") : std::string("f"))) return;
+            i += 3;
+            continue;
+        }
+        if (!is_letter(header[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        for (; i < header.size() && is_letter(header[i]); ++i) word += lower(header[i]);
+        if (!visit(word)) return;
+    }
+}
+
+char unit_of_word(const std::string& w) {
+    if (w == "c" || w == "degc" || w == "celsius" || w == "centigrade") return 'C';
+    if (w == "f" || w == "degf" || w == "fahrenheit") return 'F';
+    if (w == "k" || w == "degk" || w == "kelvin" || w == "kelvins") return 'K';
+    return 0;
+}
+
+bool names_resistance(const std::string& w) {
+    return w == "r" || w == "res" || w == "resistance" || w == "ohm" || w == "ohms" || w == "kohm" || w == "kohms" ||
+           w == "rt" || w == "rntc";
+}
+
+bool names_temperature(const std::string& w) {
+    return w == "t" || w == "temp" || w == "temperature" || w == "temperatures";
 }
 
 }  // namespace
 
-bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error) {
-    rows.clear();
-    bool header_possible = true;
-    int line_number = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++line_number;
-        line = line.substr(0, line.find('#'));
-        std::vector<std::string> fields = fields_of(line);
-        if (fields.empty()) continue;
-        bool numbers = fields.size() == 2 && is_decimal_number(fields[0].c_str()) && is_decimal_number(fields[1].c_str());
-        if (header_possible) {
-            header_possible = false;
-            if (!numbers) continue;
+std::string quoted_text(std::string_view text, std::size_t longest) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (shown >= longest) {
+            out += "...";
+            break;
         }
-        if (fields.size() != 2) {
-            std::size_t first = line.find_first_not_of(" \t");
-            std::size_t last = line.find_last_not_of(" \t\r");
-            error = {line_number, "expected a temperature and a resistance: \"" +
-                                      std::string(line.substr(first, last - first + 1)) + "\""};
-            return false;
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = is_control(c) || c == '\t' || c == '\r' ? 0 : utf8_length(text.substr(i));
+        if (n == 0) {
+            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
         }
-        for (const std::string& field : fields) {
-            if (!is_decimal_number(field.c_str())) {
-                error = {line_number, "\"" + field + "\" is not a number"};
-                return false;
-            }
-        }
-        table_row row{std::strtod(fields[0].c_str(), nullptr), std::strtod(fields[1].c_str(), nullptr), line_number};
-        if (!(row.resistance > 0.0)) {
-            error = {line_number, "resistance " + general_text(row.resistance) + " is not positive"};
-            return false;
-        }
-        for (const table_row& earlier : rows) {
-            if (earlier.resistance == row.resistance) {
-                error = {line_number, "resistance " + general_text(row.resistance) + " is also on line " +
-                                          std::to_string(earlier.line)};
-                return false;
-            }
-        }
-        rows.push_back(row);
+        ++shown;
     }
-    if (rows.size() < 3) {
-        error = {0, std::to_string(rows.size()) + (rows.size() == 1 ? " point" : " points") +
-                        ", but at least 3 are needed"};
-        return false;
+    return out;
+}
+
+char unit_named_by_header(std::string_view header) {
+    // Only words before the resistance column count: "T(°C),R(kOhm)".
+    char unit = 0;
+    for_each_word(header, [&](const std::string& word) {
+        if (names_resistance(word)) return false;
+        char u = unit_of_word(word);
+        if (u != 0 && unit != 0 && u != unit) unit = '?';
+        if (u != 0 && unit == 0) unit = u;
+        return true;
+    });
+    return unit;
+}
+
+namespace {
+
+// A header whose first word names the resistance and a later one the
+// temperature has its columns the other way round.
+bool resistance_first(std::string_view header) {
+    int first = 0;  // 1: resistance came first
+    bool temperature_later = false;
+    for_each_word(header, [&](const std::string& word) {
+        if (first == 0 && names_resistance(word)) first = 1;
+        if (first == 0 && names_temperature(word)) first = 2;
+        if (first == 1 && names_temperature(word)) temperature_later = true;
+        return first != 2;
+    });
+    return first == 1 && temperature_later;
+}
+
+}  // namespace
+
+bool points_reader::fail(int line, std::string what) {
+    if (!failed_) error_ = {line, std::move(what)};
+    failed_ = true;
+    return false;
+}
+
+bool points_reader::read_line(std::string_view line) {
+    ++line_number_;
+    if (line_number_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a spreadsheet's byte order mark
+    if (std::size_t bad = first_non_text(line); bad != std::string_view::npos)
+        return fail(line_number_, "not a line of text (byte " + quoted_text(line.substr(bad, 1)) + " at column " +
+                                      std::to_string(bad + 1) + "): \"" + quoted_text(trimmed(line)) + "\"");
+    std::string_view content = line.substr(0, line.find('#'));
+    constexpr std::size_t kept = 8;
+    std::string_view fields[kept];
+    std::size_t count = split_fields(content, fields, kept);
+    if (count == 0) return true;
+    if (header_possible_) {
+        header_possible_ = false;
+        bool numeric = false;
+        for (std::size_t i = 0; i < count && i < kept; ++i) numeric = numeric || begins_like_number(fields[i]);
+        if (!numeric) {
+            if (resistance_first(content))
+                return fail(line_number_, "the header puts the resistance first; the columns must be temperature, "
+                                          "then resistance: \"" + quoted_text(trimmed(content)) + "\"");
+            header_line_ = line_number_;
+            header_unit_ = unit_named_by_header(content);
+            if (header_unit_ == '?')
+                return fail(line_number_, "the header names more than one temperature unit: \"" +
+                                              quoted_text(trimmed(content)) + "\"");
+            return true;
+        }
     }
+    if (count != 2)
+        return fail(line_number_,
+                    "expected a temperature and a resistance: \"" + quoted_text(trimmed(content)) + "\"");
+    double values[2];
+    for (int k = 0; k < 2; ++k) {
+        number_status status = parse_number(fields[k], values[k]);
+        if (status == number_status::not_a_number)
+            return fail(line_number_, "\"" + quoted_text(fields[k]) + "\" is not a number");
+        if (status == number_status::out_of_range)
+            return fail(line_number_, "\"" + quoted_text(fields[k]) + "\" is out of range for a number");
+    }
+    if (!(values[1] > 0.0))
+        return fail(line_number_, "resistance " + general_text(values[1]) + " is not positive");
+    if (rows_.size() >= largest_table_rows)
+        return fail(line_number_, "more than " + std::to_string(largest_table_rows) + " points");
+    rows_.push_back({values[0], values[1], line_number_});
     return true;
+}
+
+bool points_reader::add(std::string_view text) {
+    while (!failed_ && !text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        if (partial_.size() + piece.size() > longest_table_line)
+            return fail(line_number_ + 1, "line is longer than " + std::to_string(longest_table_line) + " bytes");
+        if (end == std::string_view::npos) {
+            partial_.append(piece);
+            return true;
+        }
+        text.remove_prefix(end + 1);
+        if (partial_.empty()) {
+            read_line(piece);
+        } else {
+            partial_.append(piece);
+            read_line(partial_);
+            partial_.clear();
+        }
+    }
+    return !failed_;
+}
+
+bool points_reader::finish() {
+    if (failed_) return false;
+    if (!partial_.empty()) {
+        std::string last;
+        last.swap(partial_);
+        if (!read_line(last)) return false;
+    }
+    std::size_t n = rows_.size();
+    if (n < 3)
+        return fail(0, std::to_string(n) + (n == 1 ? " point" : " points") + ", but at least 3 are needed");
+    if (n == 3) {
+        // Three points are solved exactly, which needs three resistances.
+        for (std::size_t j = 1; j < 3; ++j)
+            for (std::size_t i = 0; i < j; ++i)
+                if (rows_[i].resistance == rows_[j].resistance)
+                    return fail(rows_[j].line, "resistance " + general_text(rows_[j].resistance) +
+                                                   " is also on line " + std::to_string(rows_[i].line));
+        return true;
+    }
+    // A fit takes repeated resistances (a logger repeats them) but needs
+    // three different ones to fix three coefficients.
+    double first = rows_[0].resistance, second = first;
+    for (const table_row& row : rows_) {
+        if (row.resistance == first || row.resistance == second) continue;
+        if (second != first) return true;
+        second = row.resistance;
+    }
+    return fail(0, "the points have fewer than 3 different resistances");
+}
+
+std::vector<table_row> points_reader::take_rows() {
+    std::vector<table_row> rows(rows_.begin(), rows_.end());
+    std::deque<table_row>().swap(rows_);
+    return rows;
+}
+
+bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error, char& header_unit) {
+    points_reader reader;
+    bool read = reader.add(text) && reader.finish();
+    rows = read ? reader.take_rows() : std::vector<table_row>();
+    error = reader.error();
+    header_unit = reader.header_unit();
+    return read;
+}
+
+bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error) {
+    char unit = 0;
+    return read_points(text, rows, error, unit);
 }
 
 }  // namespace thermtab

@@ -1,9 +1,15 @@
-// A table of measured points as sensor makers publish it: one point a line, a
-// temperature and a resistance separated by whitespace or a comma; '#' starts
-// a comment, blank lines are skipped and a first line that is not two numbers
-// is a header. Reading checks what can be checked before the unit is known.
+// A table of measured points as sensor makers publish it and data loggers
+// record it: one point a line, a temperature and a resistance separated by
+// whitespace or a comma; '#' starts a comment, blank lines are skipped, and a
+// first line none of whose fields begins like a number is a header, which may
+// name the temperatures' unit. The table is read piece by piece as it arrives,
+// so a logged table of millions of rows is never held as text. Reading checks
+// what can be checked before the unit is known; anything that is not plainly a
+// table is refused with its line, never guessed at.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +17,7 @@
 namespace thermtab {
 
 struct table_row {
-    double temperature;  // in the unit of the command line, not yet kelvin
+    double temperature;  // in the unit of the command line or the header, not yet kelvin
     double resistance;   // ohms
     int line;            // counting from 1
 };
@@ -21,10 +27,55 @@ struct points_error {
     std::string what;
 };
 
-// Reads `text` into `rows`. Returns false, with `error` saying where and what,
-// for a field that is not a number, a line that is not two fields, a
-// resistance that is not positive, two points with the same resistance or
-// fewer than three points.
+// The most rows a table may have: a point every second for more than a year.
+inline constexpr std::size_t largest_table_rows = 50'000'000;
+// The longest line: a point with any comment a person would write.
+inline constexpr std::size_t longest_table_line = 4096;
+
+// Reads a table from successive pieces of its text.
+class points_reader {
+public:
+    // Reads the lines `text` completes. False once the table is refused.
+    bool add(std::string_view text);
+    // The end of the text: the last line, and the checks of the whole table.
+    bool finish();
+
+    const points_error& error() const { return error_; }
+    // 'C', 'F' or 'K' when the header names the temperatures' unit, else 0.
+    char header_unit() const { return header_unit_; }
+    int header_line() const { return header_line_; }  // 0 when there is no header
+    // The rows, in file order; call once, after finish.
+    std::vector<table_row> take_rows();
+
+private:
+    bool read_line(std::string_view line);
+    bool fail(int line, std::string what);
+
+    std::deque<table_row> rows_;  // grows without copying what it holds
+    std::string partial_;         // a line not yet ended
+    points_error error_;
+    int line_number_ = 0;
+    bool header_possible_ = true;
+    char header_unit_ = 0;
+    int header_line_ = 0;
+    bool failed_ = false;
+};
+
+// Reads the whole of `text` into `rows`. Returns false, with `error` saying
+// where and what, for a line that is not text, a field that is not a number
+// (or does not fit a double), a line that is not two fields, a resistance that
+// is not positive, fewer than three points or fewer than three different
+// resistances, or two points with the same resistance in a table of three.
 bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error);
+bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error, char& header_unit);
+
+// The unit a header names for the temperatures ('C', 'F', 'K'), or 0: words
+// such as °C, degC, C, Celsius, temp_c, "Temperature [degF]", Kelvin. A
+// header that names two different units names none ('?').
+char unit_named_by_header(std::string_view header);
+
+// `text` as a message may quote it: bytes that are not printable text as
+// \xNN escapes, cut to about `longest` characters.
+std::string quoted_text(std::string_view text, std::size_t longest = 60);
 
 }  // namespace thermtab

@@ -40,7 +40,8 @@ void check_inputs(const run_settings& s, std::vector<std::string>& findings) {
     }
     if (!(std::isfinite(s.bias) && s.bias > 0.0))
         findings.push_back("bias resistor " + ohms(s.bias) + " is not a finite positive number");
-    if (s.unit_given && !s.temperatures_given)
+    // Only a solve reads the built-in temperatures: -r without -t.
+    if (s.unit_given && s.measured && !s.temperatures_given)
         findings.push_back(std::string("-") + s.unit_given +
                            " was applied to the built-in calibration temperatures (no -t given): "
                            "253.15, 303.15 and 372.04 K were read as °" + s.unit_given);

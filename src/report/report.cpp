@@ -133,12 +133,14 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
     if (status != parse_accepted) return status;
     solve_coefficients(s);
     table_curve curve = compute_curve(s);
-    std::vector<std::string> findings = check_settings(s, curve);
+    std::vector<std::string> findings = std::move(s.command_line_findings);
+    for (std::string& finding : check_settings(s, curve)) findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(s, finding);
     if (s.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.
         drop_include_file(s, s.cts_file);
         drop_include_file(s, s.iat_file);
+        report(s, "--strict: nothing was written");
         return exit_strict;
     }
     write_tables(s, curve);

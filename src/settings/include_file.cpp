@@ -89,6 +89,8 @@ commit_result commit_include_file(include_file& file) {
             fsys::untrack_temporary(file.slot);
             file.slot = -1;
             file.temp_name.clear();
+            // The table is in place; only its name may not yet be on disk.
+            result.error = fsys::sync_directory(file.target);
             return result;
         }
     }

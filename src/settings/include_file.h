@@ -40,8 +40,9 @@ struct commit_result {
 };
 
 // Writes the collected table to the temporary, flushes it to disk, gives it
-// the permissions of the table it replaces and renames it over the target.
-// On failure the temporary is removed and the old table stays.
+// the permissions of the table it replaces, renames it over the target and
+// makes the rename durable. On failure before the rename the temporary is
+// removed and the old table stays.
 commit_result commit_include_file(include_file& file);
 
 // Drops the table unwritten and removes its temporary. Returns 0 or why the

@@ -1,10 +1,14 @@
-// Everything that differs between POSIX and Windows, in one place: the file
-// calls behind an include file's life, removal of temporaries on signals,
-// the standard descriptors and the arguments' encoding. The file calls
-// return 0 or an errno value; nothing here reports or decides.
+// Everything that differs between POSIX and Windows, behind one face: the
+// file calls behind an include file's life, removal of temporaries on signals,
+// the standard descriptors, the arguments' encoding and the messages' text.
+// Each system has its own source file (platform_posix.cpp,
+// platform_windows.cpp); the build picks one. The file calls return 0 or an
+// errno value; nothing here reports or decides.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace thermtab::platform {
@@ -36,8 +40,9 @@ int create_exclusive(const std::string& path, int& fd);
 // Writes all `size` bytes with as few calls as the system allows.
 int write_all(int fd, const char* data, std::size_t size);
 
-// Gives the file the permissions of the one it replaces (for root, also its
-// owner and group). Windows: nothing to do.
+// Gives the file the permissions of the one it replaces: its mode, and its
+// group where the user may give it (root: owner and group). Windows: nothing
+// to do.
 int copy_permissions(int fd, const target_info& replaced);
 
 // Makes what was written to `fd` durable on disk.
@@ -49,6 +54,23 @@ int close_file(int fd);
 int replace_file(const std::string& from, const std::string& to);
 
 int remove_file(const std::string& path);
+
+// Makes the renames into the directory that holds `target` durable, as the
+// table's own flush made its bytes durable. Windows: the move was written
+// through already.
+int sync_directory(const std::string& target);
+
+// Whether two targets (as find_target gives them) are one directory entry,
+// however differently their paths are spelled: two tables written there
+// would leave only the second.
+bool same_entry(const std::string& a, const std::string& b);
+
+// Opens a file to read, by its UTF-8 name; errno says why not.
+std::FILE* open_for_reading(const std::string& name);
+
+// Writes a message (UTF-8) to `stream` and flushes it; where the stream is a
+// Windows console, as the characters the console shows. False on failure.
+bool write_message(std::FILE* stream, std::string_view text);
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no
 // file the run creates can take their place. Descriptors 1 and 2 get it
@@ -65,9 +87,10 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 namespace thermtab::platform {
 
 // ---- Temporaries removed on a signal ---------------------------------------
-// While a temporary is tracked, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ
-// (Windows: SIGINT, SIGTERM) remove it before the process dies of the same
-// signal. Signals ignored when the program started stay ignored.
+// While a temporary is tracked, every signal that would end the process and
+// can be caught (Windows: SIGINT, SIGTERM, SIGBREAK, SIGABRT) removes it
+// before the process dies of the same signal. Signals ignored when the
+// program started stay ignored.
 
 // Holds those signals back for its lifetime, so that creating or renaming a
 // temporary and tracking it happen as one step. Nothing on Windows.

@@ -32,8 +32,7 @@ void report(run_settings& s, std::string_view text) {
     std::string line;
     line.append(s.program_name).append(": ").append(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), s.errors);
-    std::fflush(s.errors);
+    platform::write_message(s.errors, line);
 }
 
 void report_failure(run_settings& s, std::string_view what, std::string_view name, std::string_view reason) {

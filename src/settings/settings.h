@@ -54,6 +54,11 @@ struct run_settings {
     bool strict = false;              // --strict: any finding of the checks ends the run
     sensor_model model = sensor_model::points;
     std::vector<calibration_point> table;  // see sensor_model
+    std::vector<int> table_lines;          // --points: the line of each row of `table`
+    std::string table_source;              // --points: the file's name, or "standard input"
+    // What the command line itself gives cause to warn about; reported and
+    // counted for --strict with the checks' findings.
+    std::vector<std::string> command_line_findings;
     double beta = 0.0;
     include_file cts_file{"thermfactor.inc"};
     include_file iat_file{"airdenfactor.inc"};
