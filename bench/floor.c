@@ -2,7 +2,7 @@
  * files, compiled in) written with the system calls thermtab cannot avoid.
  *   floor console   one write of the console table to standard output
  *   floor files     per table: existence check, exclusive create, one write,
- *                   fsync, close, rename over the table
+ *                   fsync, close, rename over the table, fsync of the directory
  * Built static, like thermtab, so that both start alike. */
 #include <fcntl.h>
 #include <stdio.h>
@@ -17,7 +17,9 @@ static int write_table(const char* name, const char* temp, const unsigned char* 
     stat(name, &st);
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 || write(fd, text, size) != (ssize_t)size || fsync(fd) != 0 || close(fd) != 0) return 1;
-    return rename(temp, name) != 0;
+    if (rename(temp, name) != 0) return 1;
+    int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dir < 0 || fsync(dir) != 0 || close(dir) != 0;
 }
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,8 @@ protected:
             if (use_pipe) close(pipe_ends[0]);
             if (opt.close_stdout) close(1);
             if (opt.close_stderr) close(2);
+            rlimit no_core{0, 0};  // signals that dump core must leave nothing in `work`
+            setrlimit(RLIMIT_CORE, &no_core);
             if (opt.file_size_limit) {
                 // Ignored, the write fails with EFBIG instead.
                 signal(SIGXFSZ, opt.default_sigxfsz ? SIG_DFL : SIG_IGN);
@@ -319,6 +322,21 @@ TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
         {"SIGINT", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGINT; }), air_table_is_a_directory, 128 + SIGINT,
          air_is_directory, old_coolant, ""},
         {"SIGHUP", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGHUP; }), air_table_is_a_directory, 128 + SIGHUP,
+         air_is_directory, old_coolant, ""},
+        // Every other signal that ends a process and can be caught.
+        {"SIGQUIT", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGQUIT; }), air_table_is_a_directory, 128 + SIGQUIT,
+         air_is_directory, old_coolant, ""},
+        {"SIGUSR1", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGUSR1; }), air_table_is_a_directory, 128 + SIGUSR1,
+         air_is_directory, old_coolant, ""},
+        {"SIGUSR2", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGUSR2; }), air_table_is_a_directory, 128 + SIGUSR2,
+         air_is_directory, old_coolant, ""},
+        {"SIGALRM", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGALRM; }), air_table_is_a_directory, 128 + SIGALRM,
+         air_is_directory, old_coolant, ""},
+        {"SIGVTALRM", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGVTALRM; }), air_table_is_a_directory, 128 + SIGVTALRM,
+         air_is_directory, old_coolant, ""},
+        {"SIGPROF", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGPROF; }), air_table_is_a_directory, 128 + SIGPROF,
+         air_is_directory, old_coolant, ""},
+        {"SIGRTMIN", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGRTMIN; }), air_table_is_a_directory, 128 + SIGRTMIN,
          air_is_directory, old_coolant, ""},
         {"SIGPIPE", {"-c", "-i"}, with([](run_options& o) { o.broken_pipe = true; }), air_table_is_a_directory, 128 + SIGPIPE, air_is_directory,
          old_coolant, ""},
@@ -651,6 +669,236 @@ TEST_F(EndToEnd, LongHelpOnStandardOutputShortHelpAsBefore) {
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, usage_screen);
+    }
+}
+
+// ---- Input that is plainly wrong never becomes a table silently ---------------
+
+struct refusal_case {
+    const char* name;
+    std::string table;                // points.csv
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
+    const std::string example_rows = "0,6000\n70,450\n100,190\n";
+    const refusal_case cases[] = {
+        // A number past the largest double is no more a number than "inf".
+        {"overflow", "0,27280\n10,1e999\n20,12090\n30,8312\n", {"--points", "points.csv", "-C"}, 2,
+         "thermtab: points.csv:2: \"1e999\" is out of range for a number\n"},
+        {"underflow", "0,27280\n1e-999,17000\n20,12090\n30,8312\n", {"--points", "points.csv", "-C"}, 2,
+         "thermtab: points.csv:2: \"1e-999\" is out of range for a number\n"},
+        {"beta overflow", "", {"--beta", "1e999,10000"}, 2,
+         usage_with_error("Invalid beta sensor (should be BETA,R0[,T0], all positive).", "1e999,10000")},
+        // A NUL is not text: the line is shown escaped.
+        {"NUL in a number", std::string("0,27280\n10,17\0" "96\n20,12090\n", 23), {"--points", "points.csv", "-C"}, 2,
+         "thermtab: points.csv:2: not a line of text (byte \\x00 at column 6): \"10,17\\x0096\"\n"},
+        {"binary garbage cut short", "0,1\n" + std::string(200, '\xff') + "\n", {"--points", "points.csv"}, 2,
+         "thermtab: points.csv:2: not a line of text (byte \\xff at column 1): \"" +
+             [] { std::string e; for (int i = 0; i < 60; ++i) e += "\\xff"; return e; }() + "...\"\n"},
+        // A mistyped first row is not a header.
+        {"mistyped first row", "-40,190k\n25,10000\n125,339\n150,200\n", {"--points", "points.csv", "-C"}, 2,
+         "thermtab: points.csv:1: \"190k\" is not a number\n"},
+        {"header unit against -F", "T(°C),R\n" + example_rows, {"--points", "points.csv", "-F"}, 2,
+         "thermtab: points.csv:1: the header gives the temperatures in °C, but -F says °F\n"},
+        {"kelvin header against -C", "temperature [K], resistance [ohm]\n" + example_rows,
+         {"-C", "--points", "points.csv"}, 2,
+         "thermtab: points.csv:1: the header gives the temperatures in kelvin, but -C says °C\n"},
+        {"columns the other way round", "resistance,temperature_c\n6000,0\n450,70\n190,100\n",
+         {"--points", "points.csv"}, 2,
+         "thermtab: points.csv:1: the header puts the resistance first; the columns must be temperature, then "
+         "resistance: \"resistance,temperature_c\"\n"},
+        {"no file name", "", {"--points="}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
+        {"no file name apart", "", {"-c", "--points", ""}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
+        {"a line without end", "0,1\n" + std::string(5000, '1'), {"--points", "points.csv"}, 2,
+         "thermtab: points.csv:2: line is longer than 4096 bytes\n"},
+        {"repeated resistances only", "0,10\n1,10\n2,20\n3,20\n", {"--points", "points.csv"}, 2,
+         "thermtab: points.csv: the points have fewer than 3 different resistances\n"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        write_file(work / "thermfactor.inc", old_coolant);
+        write_file(work / "points.csv", c.table);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-c", "-i"});
+        if (c.args[0] == "-c") args = c.args;
+        outcome o = run(args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(file("thermfactor.inc"), old_coolant);
+        EXPECT_EQ(files(), (names{"points.csv", "thermfactor.inc"}));
+    }
+}
+
+// What a spreadsheet exports: a byte order mark and a header naming the
+// unit. The header's °C needs no -C, and an agreeing -C changes nothing.
+TEST_F(EndToEnd, HeaderUnitAndByteOrderMark) {
+    const std::string headers[] = {"\xEF\xBB\xBFT(°C),R(ohm)\n", "temp_c\tresistance\n", "Temperature [degC] Resistance [kOhm]\n",
+                                   "# a sensor\nCelsius Ohms\n"};
+    for (const std::string& header : headers) {
+        for (const char* unit : {"", "-C"}) {
+            SCOPED_TRACE(header + unit);
+            fs::remove(work / "thermfactor.inc");
+            fs::remove(work / "airdenfactor.inc");
+            std::string rows = "0,6000\n70,450\n100,190\n";
+            write_file(work / "points.csv", header + rows);
+            std::vector<std::string> args = {"--points", "points.csv", "-i", "-c"};
+            if (*unit) args.push_back(unit);
+            outcome o = run(args);
+            EXPECT_EQ(o.status, 0);
+            EXPECT_EQ(o.err, "");
+            EXPECT_EQ(file("thermfactor.inc"), golden("example_thermfactor.inc"));
+            EXPECT_EQ(file("airdenfactor.inc"), golden("example_airdenfactor.inc"));
+        }
+    }
+}
+
+// One typed-wrong row among a published table's: the fit would spread it
+// over the whole table; the warning names it, and --strict stops the run.
+TEST_F(EndToEnd, RowTheRestDisagreesWithIsNamed) {
+    // EPCOS/TDK B57330V2103 as in the Linux kernel's ntc_thermistor.c, with
+    // 30 °C typed as 45 °C on line 16.
+    std::string table = "temperature_c,resistance_ohm\n-40,190030\n-35,145360\n-30,112060\n-25,87041\n-20,68104\n"
+                        "-15,53665\n-10,42576\n-5,34001\n0,27326\n5,22096\n10,17973\n15,14703\n20,12090\n"
+                        "25,10000\n45,8311\n35,6941\n40,5825\n45,4911\n50,4158\n55,3536\n60,3019\n65,2588\n"
+                        "70,2227\n75,1924\n80,1668\n85,1451\n90,1266\n95,1108\n100,973\n105,857\n110,757\n"
+                        "115,671\n120,596\n125,531\n";
+    write_file(work / "epcos.csv", table);
+    outcome o = run({"--points", "epcos.csv", "-c"});
+    EXPECT_EQ(o.status, 0);
+    // 45 °C is 113 °F; the curve through the rest gives about 86 °F (30 °C).
+    const std::string start = "thermtab: warning: epcos.csv:16: the row 113.00 °F, 8311 ohm is 2";
+    EXPECT_EQ(o.err.substr(0, start.size()), start) << o.err;
+    EXPECT_NE(o.err.find(" °F off the curve through the other 33 rows; without it the largest difference would be 0."),
+              std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+    fs::remove(work / "thermfactor.inc");
+    o = run({"--points", "epcos.csv", "-c", "--strict"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(files(), names{"epcos.csv"});
+}
+
+TEST_F(EndToEnd, PublishedTablesGiveNoWarning) {
+    for (const char* name : {"ntc-10k-epcos-b57330v2103.csv", "ntc-10k-murata-ncp15xh103.csv"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(fs::path(EXAMPLES_DIR) / name, work / name, fs::copy_options::overwrite_existing);
+        outcome o = run({"--points", name, "--strict", "-c"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST_F(EndToEnd, OptionLettersRunTogetherAreWarnedAbout) {
+    struct {
+        const char* arg;
+        const char* err;  // empty: nothing to say
+    } cases[] = {
+        {"-ic", "thermtab: warning: \"-ic\" is read as -i; give each option separately\n"},
+        {"-ifoo", ""},  // as always: the rest of an option without a value is ignored
+    };
+    for (const auto& c : cases) {
+        fs::remove(work / "airdenfactor.inc");
+        outcome o = run({c.arg});
+        EXPECT_EQ(o.status, 0) << c.arg;
+        EXPECT_EQ(o.err, c.err) << c.arg;
+        EXPECT_EQ(file("airdenfactor.inc"), golden("builtin_airdenfactor.inc"));
+        EXPECT_EQ(files(), names{"airdenfactor.inc"}) << c.arg;
+    }
+    outcome o = run({"-cC", "--strict"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "thermtab: warning: \"-cC\" is read as -c; give each option separately\n" + nothing_written);
+}
+
+TEST_F(EndToEnd, UnitOptionWithoutASolveIsNotWarnedAbout) {
+    outcome o = run({"-s0.0015,0.00023,1.2e-7", "-C", "--strict"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    o = run({"-r28681,2238,177", "-C", "--strict"});  // this solve does read them
+    EXPECT_EQ(o.status, 3);
+}
+
+TEST_F(EndToEnd, TwoTablesLeadingToOneFileAreRefused) {
+    fs::create_directory(work / "fw");
+    write_file(work / "fw" / "t.inc", old_coolant);
+    fs::create_symlink("fw/t.inc", work / "thermfactor.inc");
+    fs::create_symlink("./fw/../fw/t.inc", work / "airdenfactor.inc");
+    outcome o = run({"-c", "-i"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "thermtab: cannot write thermfactor.inc and airdenfactor.inc: both lead to fw/t.inc, "
+                     "which can hold only one table\n");
+    EXPECT_EQ(file("fw/t.inc"), old_coolant);
+    EXPECT_EQ(files(), (names{"airdenfactor.inc", "fw", "thermfactor.inc"}));
+    std::set<std::string> in_fw;
+    for (const auto& e : fs::directory_iterator(work / "fw")) in_fw.insert(e.path().filename().string());
+    EXPECT_EQ(in_fw, names{"t.inc"});
+}
+
+TEST_F(EndToEnd, VersionAndHelpSayWhyTheyCouldNotBeWritten) {
+    for (const char* option : {"--version", "--help"}) {
+        outcome o = run({option}, with([](run_options& o) { o.stdout_path = "/dev/full"; }));
+        EXPECT_EQ(o.status, 1) << option;
+        EXPECT_EQ(o.err, "thermtab: cannot write standard output: No space left on device\n") << option;
+    }
+}
+
+// After the renames the directory itself is synced, so that the new names
+// survive a power cut as the new bytes do.
+TEST_F(EndToEnd, RenamesAreMadeDurable) {
+    run_options opt;
+    std::string log = (dir / "strace.log").string();
+    opt.prefix = {"strace", "-f", "-qq", "-y", "-o", log, "-e", "trace=rename,renameat,renameat2,fsync"};
+    outcome o = run({"-c", "-i"}, opt);
+    EXPECT_EQ(o.status, 0);
+    std::ifstream in(log);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("rename") != std::string::npos) calls.push_back("rename");
+        else if (line.find("fsync(") != std::string::npos)
+            calls.push_back(line.find("<" + work.string() + ">") != std::string::npos ? "fsync directory" : "fsync file");
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"fsync file", "rename", "fsync directory", "fsync file", "rename",
+                                               "fsync directory"}));
+}
+
+// A non-root user replacing a table the group shares keeps it the group's,
+// where the user is in that group; otherwise the table becomes the user's
+// group without a word.
+TEST_F(EndToEnd, ReplacedTableKeepsItsGroupWhereTheUserMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
+    chmod(dir.c_str(), 0755);
+    chmod(work.c_str(), 0777);
+    const gid_t tuners = 4242;
+    struct {
+        const char* name;
+        std::string groups;  // setpriv's --groups, or "" for --clear-groups
+        mode_t mode;
+        gid_t expected;
+    } cases[] = {
+        {"member of the group", std::to_string(tuners), 0660, tuners},
+        {"not a member", "", 0666, 65534},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(work / "thermfactor.inc");
+        write_file(work / "thermfactor.inc", old_coolant);
+        ASSERT_EQ(chown((work / "thermfactor.inc").c_str(), 0, tuners), 0);
+        chmod((work / "thermfactor.inc").c_str(), c.mode);
+        run_options opt;
+        opt.prefix = {"setpriv", "--reuid=65534", "--regid=65534"};
+        opt.prefix.push_back(c.groups.empty() ? "--clear-groups" : "--groups=" + c.groups);
+        outcome o = run({"-c"}, opt);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        struct stat st;
+        ASSERT_EQ(stat((work / "thermfactor.inc").c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.expected);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_NE(file("thermfactor.inc"), old_coolant);
     }
 }
 

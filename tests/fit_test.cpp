@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -122,6 +124,187 @@ TEST(Beta, CoefficientsWorkedOutByHand) {
         // The reference point comes back.
         EXPECT_NEAR(resistance_to_kelvin(s, confirmation_points(s)[0].resistance), c.t0, 1e-9);
     }
+}
+
+}  // namespace
+}  // namespace thermtab
+
+// ---- The fit against an independent minimax ----------------------------------
+
+namespace thermtab {
+namespace {
+
+// The smallest largest temperature error over four rows, found apart from the
+// program: error e is reachable exactly when some A, B, C put
+// A + B L + C L^3 between 1/(T+e) and 1/(T-e) at each row. The four basis rows
+// (1, L, L^3) have one vanishing combination mu, so the reachable values of
+// the four sums are those v with mu . v = 0, and e is reachable exactly when
+// 0 lies between the least and the most mu . v over the box. Bisection on e.
+long double four_row_minimax(const calibration_point* rows[4]) {
+    long double a[4][3];
+    for (int k = 0; k < 4; ++k) {
+        long double l = std::log(static_cast<long double>(rows[k]->resistance));
+        a[k][0] = 1;
+        a[k][1] = l;
+        a[k][2] = l * l * l;
+    }
+    long double mu[4];
+    for (int k = 0; k < 4; ++k) {
+        const long double* r[3];
+        for (int j = 0, q = 0; j < 4; ++j)
+            if (j != k) r[q++] = a[j];
+        long double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                          r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                          r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        mu[k] = k % 2 == 0 ? det : -det;
+    }
+    auto reachable = [&](long double e) {
+        long double least = 0, most = 0;
+        for (int k = 0; k < 4; ++k) {
+            long double t = rows[k]->temperature;
+            long double lo = mu[k] / (t + e), hi = mu[k] / (t - e);
+            least += std::min(lo, hi);
+            most += std::max(lo, hi);
+        }
+        return least <= 0 && 0 <= most;
+    };
+    long double low = 0, high = 1e9;
+    for (int k = 0; k < 4; ++k) high = std::min<long double>(high, rows[k]->temperature);
+    high *= 0.999L;
+    if (!reachable(high)) return -1;  // no fit within the rows' own temperatures
+    for (int i = 0; i < 72; ++i) {  // 2^-72 of a few hundred kelvin: past long double's digits
+        long double mid = (low + high) / 2;
+        (reachable(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
+// Helly: all rows are within e of one curve exactly when every four are, so
+// the minimax over the rows is the largest four-row minimax among `rows`.
+long double minimax_over(const std::vector<calibration_point>& points, const std::vector<std::size_t>& rows) {
+    long double largest = 0;
+    std::size_t n = rows.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            for (std::size_t k = j + 1; k < n; ++k)
+                for (std::size_t m = k + 1; m < n; ++m) {
+                    const calibration_point* four[4] = {&points[rows[i]], &points[rows[j]], &points[rows[k]],
+                                                        &points[rows[m]]};
+                    largest = std::max(largest, four_row_minimax(four));
+                }
+    return largest;
+}
+
+// A sensor's table as a test bench makes it: splitmix64 for the numbers (the
+// same on every system), rows evenly spread over -40..150 °C with uniform
+// temperature noise of up to `noise` kelvin, one row `outlier` kelvin off.
+struct bench_table {
+    std::uint64_t state;
+    double next() {  // uniform in [0, 1)
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
+    }
+    std::vector<calibration_point> make(int n, double noise, double outlier) {
+        const double A = 1.129148e-3, B = 2.34125e-4, C = 8.76741e-8;  // a 10 kOhm NTC
+        std::vector<calibration_point> points;
+        int odd = outlier != 0.0 ? static_cast<int>(next() * n) : -1;
+        for (int i = 0; i < n; ++i) {
+            double t = 233.15 + 190.0 * i / (n - 1);
+            // ln R where the curve gives t, by Newton's method.
+            double l = (1.0 / t - A) / B;
+            for (int k = 0; k < 50; ++k) l -= (A + B * l + C * l * l * l - 1.0 / t) / (B + 3.0 * C * l * l);
+            double measured = t + noise * (2.0 * next() - 1.0) + (i == odd ? outlier : 0.0);
+            points.push_back({measured, std::exp(l)});
+        }
+        return points;
+    }
+};
+
+double fit_error(const std::vector<calibration_point>& points, const coefficients& c) {
+    run_settings s;
+    s.A = c.A;
+    s.B = c.B;
+    s.C = c.C;
+    return largest_error(s, points);
+}
+
+// The best exact solve through three of the rows, by trying every triple.
+double best_triple_error(const std::vector<calibration_point>& points) {
+    double best = INFINITY;
+    std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            for (std::size_t k = j + 1; k < n; ++k) {
+                run_settings s;
+                s.points = {points[i], points[j], points[k]};
+                s.measured = true;
+                solve_coefficients(s);
+                best = std::min(best, largest_error(s, points));
+            }
+    return best;
+}
+
+struct minimax_case {
+    const char* name;
+    int rows;
+    double noise, outlier;
+    std::uint64_t seed;
+};
+
+TEST(Fit, ReachesTheMinimaxOfRandomTables) {
+    std::vector<minimax_case> cases = {
+        // The two kinds of table the reweighting missed: 41 rows, 1-3 K noise.
+        {"41 rows, 1 K", 41, 1.0, 0.0, 1},  {"41 rows, 3 K", 41, 3.0, 0.0, 2},
+        {"41 rows, 2 K", 41, 2.0, 0.0, 3},  {"41 rows, outlier", 41, 1.0, 15.0, 4},
+        {"7 rows", 7, 0.01, 0.0, 5},        {"7 rows, outlier", 7, 0.3, 10.0, 6},
+        {"12 rows", 12, 3.0, 0.0, 7},       {"20 rows, 0.01 K", 20, 0.01, 0.0, 8},
+        {"100 rows", 100, 0.5, 0.0, 9},     {"100 rows, outlier", 100, 0.1, 20.0, 10},
+        {"500 rows", 500, 3.0, 0.0, 11},    {"500 rows, outlier", 500, 0.01, 15.0, 12},
+    };
+    for (std::uint64_t seed = 100; seed < 120; ++seed)
+        cases.push_back({"random", 7 + static_cast<int>(seed % 35), 0.01 + (seed % 7) * 0.5, seed % 3 == 0 ? 12.0 : 0.0,
+                         seed});
+    for (const minimax_case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(c.seed));
+        bench_table bench{c.seed};
+        std::vector<calibration_point> points = bench.make(c.rows, c.noise, c.outlier);
+        table_fit fit = fit_table(points);
+        double error = fit_error(points, fit.c);
+        EXPECT_NEAR(fit.largest, error, 1e-9);
+        // Small tables: every four rows. Large ones: the four-row minima of
+        // the rows the fit misses most are a lower bound that must meet it.
+        std::vector<std::size_t> rows(points.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+        if (rows.size() > 45) {
+            run_settings s;
+            s.A = fit.c.A;
+            s.B = fit.c.B;
+            s.C = fit.c.C;
+            std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+                return std::fabs(resistance_to_kelvin(s, points[a].resistance) - points[a].temperature) >
+                       std::fabs(resistance_to_kelvin(s, points[b].resistance) - points[b].temperature);
+            });
+            rows.resize(10);
+        }
+        double minimax = static_cast<double>(minimax_over(points, rows));
+        EXPECT_LE(error, std::max(minimax * (1.0 + 1e-6), minimax + 1e-6)) << "minimax " << minimax;
+        EXPECT_GE(error, minimax * (1.0 - 1e-9));
+        if (points.size() <= 60) {
+            EXPECT_LE(error, best_triple_error(points));
+        }
+    }
+}
+
+TEST(Fit, PublishedTableAtItsMinimax) {
+    std::vector<calibration_point> points = published_points();
+    std::vector<std::size_t> rows(points.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    double minimax = static_cast<double>(minimax_over(points, rows));
+    double error = fit_error(points, fit_coefficients(points));
+    EXPECT_LE(error, std::max(minimax * (1.0 + 1e-6), minimax + 1e-6));
+    EXPECT_LE(error, best_triple_error(points));
 }
 
 }  // namespace

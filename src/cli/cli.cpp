@@ -132,7 +132,8 @@ struct parse_state {
     // they always have; --points and --beta each stand alone.
     std::string description;
     std::string points_source;  // --points: the file's name as given
-    std::vector<table_row> rows;
+    std::vector<calibration_point> rows;  // --points, before the unit is applied
+    std::vector<int> lines;
     char header_unit = 0;  // the unit the table's header names
     int header_line = 0;
     bool beta_given = false;
@@ -215,6 +216,8 @@ int read_points_option(run_settings& s, parse_state& state, const char* arg, con
     std::FILE* in = from_input ? s.input : platform::open_for_reading(value);
     if (!in) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(errno));
     points_reader reader;
+    // A row takes four bytes at the least ("1 2\n"); most take twice that.
+    if (long size = platform::file_size(in); size > 0) reader.expect_rows(static_cast<std::size_t>(size) / 8 + 16);
     char buffer[65536];
     errno = 0;
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
@@ -223,7 +226,8 @@ int read_points_option(run_settings& s, parse_state& state, const char* arg, con
     if (!from_input) std::fclose(in);
     if (error != 0) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(error));
     if (!reader.finish()) return points_failure(s, state.points_source, reader.error().line, reader.error().what);
-    state.rows = reader.take_rows();
+    state.rows = reader.take_points();
+    state.lines = reader.take_lines();
     state.header_unit = reader.header_unit();
     state.header_line = reader.header_line();
     return parse_accepted;
@@ -308,18 +312,16 @@ int complete_sensor(run_settings& s, parse_state& state) {
                                           unit_name(state.header_unit) + ", but -" + unit + " says " + unit_name(unit));
             unit = state.header_unit == 'K' ? 0 : state.header_unit;
         }
-        std::vector<calibration_point> points;
-        points.reserve(state.rows.size());
-        s.table_lines.reserve(state.rows.size());
-        for (const table_row& row : state.rows) {
+        for (std::size_t i = 0; i < state.rows.size(); ++i) {
+            calibration_point& row = state.rows[i];
             double t = to_kelvin(unit, row.temperature);
             if (!(t > 0.0))
-                return points_failure(s, state.points_source, row.line,
+                return points_failure(s, state.points_source, state.lines[i],
                                       "temperature " + general_text(row.temperature) + " is at or below absolute zero");
-            points.push_back({t, row.resistance});
-            s.table_lines.push_back(row.line);
+            row.temperature = t;
         }
-        std::vector<table_row>().swap(state.rows);
+        std::vector<calibration_point> points = std::move(state.rows);
+        s.table_lines = std::move(state.lines);
         s.table_source = state.points_source == "-" ? "standard input" : state.points_source;
         s.measured = true;
         s.temperatures_given = true;

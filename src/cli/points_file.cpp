@@ -1,8 +1,9 @@
 #include "cli/points_file.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <system_error>
 
 #include "cli/cli.h"
 
@@ -92,8 +93,13 @@ number_status parse_number(std::string_view field, double& value) {
         text = large.c_str();
     }
     if (!is_decimal_number(text)) return number_status::not_a_number;
-    value = std::strtod(text, nullptr);
-    if (std::isinf(value)) return number_status::out_of_range;
+    // The nearest double, as strtod gives it, without its locale and its
+    // slow path: a logged table has millions of numbers.
+    std::string_view digits = field;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || std::isinf(value))
+        return number_status::out_of_range;
     if (value == 0.0)
         for (char c : field) {
             if (c == 'e' || c == 'E') break;
@@ -240,9 +246,10 @@ bool points_reader::read_line(std::string_view line) {
     }
     if (!(values[1] > 0.0))
         return fail(line_number_, "resistance " + general_text(values[1]) + " is not positive");
-    if (rows_.size() >= largest_table_rows)
+    if (points_.size() >= largest_table_rows)
         return fail(line_number_, "more than " + std::to_string(largest_table_rows) + " points");
-    rows_.push_back({values[0], values[1], line_number_});
+    points_.push_back({values[0], values[1]});
+    lines_.push_back(line_number_);
     return true;
 }
 
@@ -275,39 +282,46 @@ bool points_reader::finish() {
         last.swap(partial_);
         if (!read_line(last)) return false;
     }
-    std::size_t n = rows_.size();
+    std::size_t n = points_.size();
     if (n < 3)
         return fail(0, std::to_string(n) + (n == 1 ? " point" : " points") + ", but at least 3 are needed");
     if (n == 3) {
         // Three points are solved exactly, which needs three resistances.
         for (std::size_t j = 1; j < 3; ++j)
             for (std::size_t i = 0; i < j; ++i)
-                if (rows_[i].resistance == rows_[j].resistance)
-                    return fail(rows_[j].line, "resistance " + general_text(rows_[j].resistance) +
-                                                   " is also on line " + std::to_string(rows_[i].line));
+                if (points_[i].resistance == points_[j].resistance)
+                    return fail(lines_[j], "resistance " + general_text(points_[j].resistance) + " is also on line " +
+                                               std::to_string(lines_[i]));
         return true;
     }
     // A fit takes repeated resistances (a logger repeats them) but needs
     // three different ones to fix three coefficients.
-    double first = rows_[0].resistance, second = first;
-    for (const table_row& row : rows_) {
-        if (row.resistance == first || row.resistance == second) continue;
+    double first = points_[0].resistance, second = first;
+    for (const calibration_point& p : points_) {
+        if (p.resistance == first || p.resistance == second) continue;
         if (second != first) return true;
-        second = row.resistance;
+        second = p.resistance;
     }
     return fail(0, "the points have fewer than 3 different resistances");
 }
 
-std::vector<table_row> points_reader::take_rows() {
-    std::vector<table_row> rows(rows_.begin(), rows_.end());
-    std::deque<table_row>().swap(rows_);
-    return rows;
+void points_reader::expect_rows(std::size_t rows) {
+    // Reserved address space costs nothing until a row is written there.
+    rows = std::min(rows, largest_table_rows);
+    points_.reserve(rows);
+    lines_.reserve(rows);
 }
 
 bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error, char& header_unit) {
     points_reader reader;
     bool read = reader.add(text) && reader.finish();
-    rows = read ? reader.take_rows() : std::vector<table_row>();
+    rows.clear();
+    if (read) {
+        std::vector<calibration_point> points = reader.take_points();
+        std::vector<int> lines = reader.take_lines();
+        for (std::size_t i = 0; i < points.size(); ++i)
+            rows.push_back({points[i].temperature, points[i].resistance, lines[i]});
+    }
     error = reader.error();
     header_unit = reader.header_unit();
     return read;

@@ -9,10 +9,11 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "settings/settings.h"
 
 namespace thermtab {
 
@@ -44,14 +45,20 @@ public:
     // 'C', 'F' or 'K' when the header names the temperatures' unit, else 0.
     char header_unit() const { return header_unit_; }
     int header_line() const { return header_line_; }  // 0 when there is no header
-    // The rows, in file order; call once, after finish.
-    std::vector<table_row> take_rows();
+    // Room for about this many rows, where the size of the input is known.
+    void expect_rows(std::size_t rows);
+    // The rows, in file order: temperatures (in the table's unit, not yet
+    // kelvin) and resistances, and each row's line. Call once, after finish.
+    std::vector<calibration_point> take_points() { return std::move(points_); }
+    std::vector<int> take_lines() { return std::move(lines_); }
 
 private:
     bool read_line(std::string_view line);
     bool fail(int line, std::string what);
 
-    std::deque<table_row> rows_;  // grows without copying what it holds
+    // Kept as the fit and the report use them: a logged table is large.
+    std::vector<calibration_point> points_;
+    std::vector<int> lines_;
     std::string partial_;         // a line not yet ended
     points_error error_;
     int line_number_ = 0;

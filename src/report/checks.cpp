@@ -1,7 +1,9 @@
 #include "report/checks.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "thermistor/fit.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -106,6 +108,55 @@ void check_confirmation(const run_settings& s, std::vector<std::string>& finding
     }
 }
 
+// A row of a fitted table that the rest disagrees with: a typo stands out
+// from the curve through the other rows by a hundred times their own spread,
+// while a table that merely fits the model loosely (a few kelvin, row after
+// row) never stands out by more than a few times.
+constexpr double outlier_kelvin = 1.0;     // less is a loose fit, not a typo
+constexpr double outlier_factor = 20.0;    // times the other rows' largest error
+constexpr std::size_t outlier_rows = 6;    // fewer leave too little to judge by
+constexpr std::size_t outlier_candidates = 6;
+
+void check_outlier(const run_settings& s, std::vector<std::string>& findings) {
+    if (s.model != sensor_model::table || s.table.size() < outlier_rows) return;
+    const std::vector<calibration_point>& rows = s.table;
+    auto error_at = [](const run_settings& c, const calibration_point& p) {
+        return std::fabs(resistance_to_kelvin(c, p.resistance) - p.temperature);
+    };
+    double largest = 0.0;
+    for (const calibration_point& p : rows) largest = std::max(largest, error_at(s, p));
+    // A row off by a kelvin pulls a minimax fit at least half as far.
+    if (!(largest >= outlier_kelvin / 2.0)) return;
+    // An odd row is among those where the fit reaches its largest error.
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < rows.size() && candidates.size() < outlier_candidates; ++i)
+        if (ties_largest(error_at(s, rows[i]), largest)) candidates.push_back(i);
+    std::size_t odd = no_row;
+    double odd_distance = 0.0, rest_error = 0.0, best_ratio = 0.0;
+    for (std::size_t j : candidates) {
+        table_fit rest = fit_table(rows, j);
+        run_settings without;
+        without.A = rest.c.A;
+        without.B = rest.c.B;
+        without.C = rest.c.C;
+        double distance = error_at(without, rows[j]);
+        double ratio = distance / std::max(rest.largest, 1e-9);
+        if (ratio > best_ratio) {
+            best_ratio = ratio;
+            odd = j;
+            odd_distance = distance;
+            rest_error = rest.largest;
+        }
+    }
+    if (odd == no_row || odd_distance < outlier_kelvin || best_ratio < outlier_factor) return;
+    const calibration_point& p = rows[odd];
+    std::string where = s.table_source + ":" + std::to_string(s.table_lines[odd]) + ": ";
+    findings.push_back(where + "the row " + degrees(kelvin_to_fahrenheit(p.temperature)) + ", " + ohms(p.resistance) +
+                       " is " + degrees(odd_distance * 1.8) + " off the curve through the other " +
+                       std::to_string(rows.size() - 1) + " rows; without it the largest difference would be " +
+                       degrees(rest_error * 1.8) + " instead of " + degrees(largest * 1.8));
+}
+
 }  // namespace
 
 std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve) {
@@ -115,6 +166,7 @@ std::vector<std::string> check_settings(const run_settings& s, const table_curve
     check_curve(curve, findings);
     check_density(curve, findings);
     check_confirmation(s, findings);
+    check_outlier(s, findings);
     return findings;
 }
 

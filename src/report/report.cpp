@@ -1,10 +1,14 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "cli/cli.h"
 #include "report/checks.h"
+#include "thermistor/fit.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -29,31 +33,77 @@ std::string comment_text(const std::string& label) {
     return text;
 }
 
+// The rows a fit lists when its table is long: the ten it misses most.
+constexpr std::size_t listed_rows = 100;
+constexpr std::size_t worst_rows = 10;
+
+void write_point(run_settings& s, const calibration_point& p) {
+    emit<";    % 10.2f    % 10.2f   % 10.2f\n">(s, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature),
+                                              resistance_to_fahrenheit(s, p.resistance));
+}
+
+double difference_at(const run_settings& s, const calibration_point& p) {
+    return std::fabs(resistance_to_fahrenheit(s, p.resistance) - kelvin_to_fahrenheit(p.temperature));
+}
+
+// Every point and the computed temperature at it. A fit also states its
+// largest difference and where (the first row of those that tie); a long
+// table lists only the rows it misses most, under its size and the largest
+// and root-mean-square differences.
+void write_confirmation(run_settings& s) {
+    emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(s, OUT_ALL);
+    std::span<const calibration_point> points = confirmation_points(s);
+    if (s.model != sensor_model::table) {
+        emit<";    Resistance    Input Temp     Computed\n">(s, OUT_ALL);
+        for (const calibration_point& p : points) write_point(s, p);
+        return;
+    }
+    std::vector<double> differences(points.size());
+    double largest = -1.0, squares = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        differences[i] = difference_at(s, points[i]);
+        if (!(differences[i] <= largest)) largest = differences[i];
+        squares += differences[i] * differences[i];
+    }
+    std::size_t worst = 0;
+    while (worst + 1 < points.size() && !ties_largest(differences[worst], largest)) ++worst;
+    if (points.size() <= listed_rows) {
+        emit<";    Resistance    Input Temp     Computed\n">(s, OUT_ALL);
+        for (const calibration_point& p : points) write_point(s, p);
+    } else {
+        // The rows of the largest differences; of equal ones, the earlier.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (order.size() == worst_rows && !(differences[i] > differences[order.back()])) continue;
+            auto at = std::upper_bound(order.begin(), order.end(), i, [&](std::size_t a, std::size_t b) {
+                return differences[a] > differences[b];
+            });
+            order.insert(at, i);
+            if (order.size() > worst_rows) order.pop_back();
+        }
+        std::sort(order.begin(), order.end());  // listed in table order, as a short table is
+        double rms = std::sqrt(squares / static_cast<double>(points.size()));
+        std::string summary = std::to_string(points.size()) + " rows; largest difference ";
+        conversion three;
+        three.precision = 3;
+        append_number(summary, largest, three);
+        summary += " dF, root-mean-square ";
+        append_number(summary, rms, three);
+        summary += " dF. The " + std::to_string(worst_rows) + " largest:";
+        emit<"; %s\n">(s, OUT_ALL, summary);
+        emit<";    Resistance    Input Temp     Computed\n">(s, OUT_ALL);
+        for (std::size_t i : order) write_point(s, points[i]);
+    }
+    emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(s, OUT_ALL, largest, points[worst].resistance);
+}
+
 void write_header(run_settings& s) {
     emit<"; %s v.%s\n;\n">(s, OUT_ALL, comment_text(s.program_name), version);
     if (s.label) emit<"; %s\n">(s, OUT_ALL, comment_text(*s.label));
     emit<"; For use with %.0f ohm bias resistor installed at R4.\n">(s, OUT_IAT, s.bias);
     emit<"; For use with %.0f ohm bias resistor installed at R7.\n">(s, OUT_CTS, s.bias);
     emit<";\n; %s Steinhart-Hart coefficients: A=%g  B=%g  C=%g\n">(s, OUT_ALL, s.measured ? "Computed" : "Known", s.A, s.B, s.C);
-    if (s.measured) {
-        emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(s, OUT_ALL);
-        emit<";    Resistance    Input Temp     Computed\n">(s, OUT_ALL);
-        // A fit names its worst point: the first of the largest differences.
-        double largest = -1.0;
-        const calibration_point* worst = nullptr;
-        for (const calibration_point& p : confirmation_points(s)) {
-            double input = kelvin_to_fahrenheit(p.temperature);
-            double computed = resistance_to_fahrenheit(s, p.resistance);
-            emit<";    % 10.2f    % 10.2f   % 10.2f\n">(s, OUT_ALL, p.resistance, input, computed);
-            double difference = std::fabs(computed - input);
-            if (!(difference <= largest)) {
-                largest = difference;
-                worst = &p;
-            }
-        }
-        if (s.model == sensor_model::table && worst)
-            emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(s, OUT_ALL, largest, worst->resistance);
-    }
+    if (s.measured) write_confirmation(s);
     emit<"\n">(s, OUT_ALL);
     emit<"AIRDENFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(s, OUT_IAT);
     emit<"THERMFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(s, OUT_CTS);

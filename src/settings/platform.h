@@ -65,6 +65,10 @@ int sync_directory(const std::string& target);
 // would leave only the second.
 bool same_entry(const std::string& a, const std::string& b);
 
+// The size of the regular file open as `stream`, or -1 for anything else
+// (a pipe, a terminal).
+long file_size(std::FILE* stream);
+
 // Opens a file to read, by its UTF-8 name; errno says why not.
 std::FILE* open_for_reading(const std::string& name);
 

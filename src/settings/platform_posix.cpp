@@ -122,6 +122,12 @@ bool same_entry(const std::string& a, const std::string& b) {
 
 std::FILE* open_for_reading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
+long file_size(std::FILE* stream) {
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long>(st.st_size);
+}
+
 bool write_message(std::FILE* stream, std::string_view text) {
     bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     return std::fflush(stream) == 0 && written;

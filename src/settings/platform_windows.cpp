@@ -105,6 +105,12 @@ bool same_entry(const std::string& a, const std::string& b) { return a == b; }
 
 std::FILE* open_for_reading(const std::string& name) { return _wfopen(wide(name).c_str(), L"rb"); }
 
+long file_size(std::FILE* stream) {
+    struct _stat64 st;
+    if (_fstat64(_fileno(stream), &st) != 0 || !(st.st_mode & _S_IFREG)) return -1;
+    return static_cast<long>(st.st_size);
+}
+
 bool write_message(std::FILE* stream, std::string_view text) {
     // A console shows UTF-16 as the characters they are, whatever its code
     // page; a file or a pipe gets the UTF-8 bytes, as on every system.

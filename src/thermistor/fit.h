@@ -1,12 +1,18 @@
 // Steinhart-Hart coefficients fitted to a whole table of measured points, and
 // from a beta-model datasheet. The fit makes the largest temperature error
-// over all points as small as it can: it starts from the least-squares fit of
-// 1/T = A + B ln R + C (ln R)^3 with each row weighted by T^2 (a residual in
-// 1/T then counts as the temperature error it makes) and reweights it towards
-// the minimax fit. Every solve is by Householder QR, not the normal
-// equations, which would square the problem's condition number.
+// over the rows, |1/(A + B ln R + C ln^3 R) - T|, the smallest there is.
+//
+// That error is at most e exactly when A + B ln R + C ln^3 R lies between
+// 1/(T+e) and 1/(T-e) at every row: linear in A, B, C. So for a fixed e the
+// question is a linear Chebyshev problem, min over A, B, C of the largest
+// |(T^2 - e^2)(A + B L + C L^3) - T|, solved by the exchange (dual simplex)
+// over references of four rows; its value d(e) is below e exactly when e is
+// above the smallest largest error. The fit iterates e <- d(e) from e = 0
+// (the linearised problem) to the fixed point, which is that smallest error.
+// Each pass over the rows is linear in their number, and only ln R is kept.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "settings/settings.h"
@@ -17,9 +23,24 @@ struct coefficients {
     double A, B, C;
 };
 
-// The fit to `points` (kelvin, ohms): at least three points with distinct
-// resistances. Never worse in its largest error than the least-squares fit.
+struct table_fit {
+    coefficients c;
+    double largest;     // the largest temperature error over the rows, kelvin
+    std::size_t worst;  // the first row in table order with that error
+};
+
+// No row left out of a fit.
+inline constexpr std::size_t no_row = static_cast<std::size_t>(-1);
+
+// The fit to `points` (kelvin, ohms), leaving out row `excluded` when given:
+// at least three rows with three different resistances.
+table_fit fit_table(std::span<const calibration_point> points, std::size_t excluded = no_row);
+
 coefficients fit_coefficients(std::span<const calibration_point> points);
+
+// Whether `difference` ties with `largest`: a minimax fit has four or more
+// rows at its largest error, equal to rounding.
+bool ties_largest(double difference, double largest);
 
 // A beta-model sensor: resistance r0 at t0 kelvin and the given beta.
 // A = 1/t0 - ln(r0)/beta, B = 1/beta, C = 0.
