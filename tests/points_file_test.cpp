@@ -60,3 +60,88 @@ TEST(PointsFile, ReadsWhatMakersPublishAndRejectsTheRest) {
 
 }  // namespace
 }  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+TEST(PointsFile, HeaderNamesTheTemperatureUnit) {
+    const struct {
+        const char* header;
+        char unit;
+    } cases[] = {
+        {"T(°C),R", 'C'},
+        {"temp_c,resistance_ohm", 'C'},
+        {"Temperature [degF]  Resistance [ohm]", 'F'},
+        {"temperature (Celsius), resistance (kOhm)", 'C'},
+        {"T/K R/Ohm", 'K'},
+        {"Kelvin;Ohm", 'K'},
+        {"temp \xE2\x84\x89, R", 'F'},  // the one-character degree Fahrenheit sign
+        {"Fahrenheit", 'F'},
+        {"T(°C),R(kΩ)", 'C'},   // "k" after the resistance column is not kelvin
+        {"Temp R (k)", 0},
+        {"temperature,resistance", 0},
+        {"T(°C) or T(°F), R", '?'},
+        {"Ohms Celsius", 0},  // resistance first: no temperature unit before it
+    };
+    for (const auto& c : cases) EXPECT_EQ(unit_named_by_header(c.header), c.unit) << c.header;
+}
+
+TEST(PointsFile, TablesThatAreNotPlainlyTablesAreRefused) {
+    const points_case cases[] = {
+        {"byte order mark", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", {{1, 2, 1}, {3, 4, 2}, {5, 6, 3}}, {}},
+        {"header naming a unit", "T(°C),R\n1,2\n3,4\n5,6\n", {{1, 2, 2}, {3, 4, 3}, {5, 6, 4}}, {}},
+        {"repeated resistances in a fit", "1,2\n3,4\n5,4\n6,7\n", {{1, 2, 1}, {3, 4, 2}, {5, 4, 3}, {6, 7, 4}}, {}},
+        {"mistyped first row", "-40,190k\n1,2\n3,4\n", {}, {1, "\"190k\" is not a number"}},
+        {"first row with a point", ".5,10\n1,2\n3,4\n", {{0.5, 10, 1}, {1, 2, 2}, {3, 4, 3}}, {}},
+        {"overflow", "1,2\n3,1e999\n5,6\n", {}, {2, "\"1e999\" is out of range for a number"}},
+        {"underflow to zero", "1,2\n1e-400,4\n5,6\n", {}, {2, "\"1e-400\" is out of range for a number"}},
+        {"NUL", std::string("1,2\n3,4\0" "5\n5,6\n", 14), {}, {2, "not a line of text (byte \\x00 at column 4): \"3,4\\x005\""}},
+        {"not UTF-8", "1,2\n3,4 \xC3(\n5,6\n", {}, {2, "not a line of text (byte \\xc3 at column 5): \"3,4 \\xc3(\""}},
+        {"escape character", "1,2\n\x1b[2J3,4\n5,6\n", {}, {2, "not a line of text (byte \\x1b at column 1): \"\\x1b[2J3,4\""}},
+        {"two units", "T(C),T(F),R\n1,2\n3,4\n5,6\n", {}, {1, "the header names more than one temperature unit: \"T(C),T(F),R\""}},
+    };
+    for (const points_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<table_row> rows;
+        points_error error;
+        bool accepted = read_points(c.text, rows, error);
+        EXPECT_EQ(accepted, !c.rows.empty());
+        if (accepted) {
+            ASSERT_EQ(rows.size(), c.rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].temperature, c.rows[i].temperature) << i;
+                EXPECT_EQ(rows[i].resistance, c.rows[i].resistance) << i;
+                EXPECT_EQ(rows[i].line, c.rows[i].line) << i;
+            }
+        } else {
+            EXPECT_EQ(error.line, c.error.line);
+            EXPECT_EQ(error.what, c.error.what);
+        }
+    }
+}
+
+// A table read in pieces of every size gives the rows read at once.
+TEST(PointsFile, PiecesOfAnySizeReadAlike) {
+    std::string text = "# logged\nT(°C),R\r\n";
+    for (int i = 0; i < 200; ++i) text += std::to_string(i - 40) + "," + std::to_string(100000 - 400 * i) + "\r\n";
+    std::vector<table_row> whole;
+    points_error error;
+    ASSERT_TRUE(read_points(text, whole, error));
+    for (std::size_t piece : {1u, 2u, 7u, 64u, 1000u}) {
+        points_reader reader;
+        for (std::size_t at = 0; at < text.size(); at += piece) ASSERT_TRUE(reader.add(std::string_view(text).substr(at, piece)));
+        ASSERT_TRUE(reader.finish());
+        EXPECT_EQ(reader.header_unit(), 'C');
+        std::vector<calibration_point> points = reader.take_points();
+        std::vector<int> lines = reader.take_lines();
+        ASSERT_EQ(points.size(), whole.size()) << piece;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].temperature, whole[i].temperature);
+            EXPECT_EQ(points[i].resistance, whole[i].resistance);
+            EXPECT_EQ(lines[i], whole[i].line);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace thermtab
