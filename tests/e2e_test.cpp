@@ -308,6 +308,13 @@ void air_table_is_a_directory(const fs::path& work) {
 
 const char* const air_is_directory = "thermtab: cannot create airdenfactor.inc: Is a directory\n";
 
+// `sig` arrives while the run waits in the middle of writing the console
+// table (on, as -i failed): the coolant table's temporary must go.
+fault_case signal_case(const char* name, int sig) {
+    return {name, {"-c", "-i"}, with([sig](run_options& o) { o.signal_when_blocked = sig; }), air_table_is_a_directory,
+            128 + sig, air_is_directory, old_coolant, ""};
+}
+
 TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
     const std::string binary = THERMTAB_BINARY;  // the name strace runs it by
     const fault_case cases[] = {
@@ -316,28 +323,12 @@ TEST_F(EndToEnd, FaultsLeaveTablesWholeAndNoTemporaries) {
         {"closed stdout", {"-c", "-i"}, with([](run_options& o) { o.close_stdout = true; }), air_table_is_a_directory, 1,
          std::string(air_is_directory) + "thermtab: cannot write standard output: Bad file descriptor\n", "golden", ""},
         {"closed stderr", {"-c", "-i"}, with([](run_options& o) { o.close_stderr = true; }), air_table_is_a_directory, 1, "", "golden", ""},
-        // Signals while the run waits in the middle of writing.
-        {"SIGTERM", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGTERM; }), air_table_is_a_directory, 128 + SIGTERM,
-         air_is_directory, old_coolant, ""},
-        {"SIGINT", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGINT; }), air_table_is_a_directory, 128 + SIGINT,
-         air_is_directory, old_coolant, ""},
-        {"SIGHUP", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGHUP; }), air_table_is_a_directory, 128 + SIGHUP,
-         air_is_directory, old_coolant, ""},
-        // Every other signal that ends a process and can be caught.
-        {"SIGQUIT", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGQUIT; }), air_table_is_a_directory, 128 + SIGQUIT,
-         air_is_directory, old_coolant, ""},
-        {"SIGUSR1", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGUSR1; }), air_table_is_a_directory, 128 + SIGUSR1,
-         air_is_directory, old_coolant, ""},
-        {"SIGUSR2", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGUSR2; }), air_table_is_a_directory, 128 + SIGUSR2,
-         air_is_directory, old_coolant, ""},
-        {"SIGALRM", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGALRM; }), air_table_is_a_directory, 128 + SIGALRM,
-         air_is_directory, old_coolant, ""},
-        {"SIGVTALRM", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGVTALRM; }), air_table_is_a_directory, 128 + SIGVTALRM,
-         air_is_directory, old_coolant, ""},
-        {"SIGPROF", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGPROF; }), air_table_is_a_directory, 128 + SIGPROF,
-         air_is_directory, old_coolant, ""},
-        {"SIGRTMIN", {"-c", "-i"}, with([](run_options& o) { o.signal_when_blocked = SIGRTMIN; }), air_table_is_a_directory, 128 + SIGRTMIN,
-         air_is_directory, old_coolant, ""},
+        // Signals while the run waits in the middle of writing: every one
+        // that ends a process and can be caught.
+        signal_case("SIGTERM", SIGTERM), signal_case("SIGINT", SIGINT), signal_case("SIGHUP", SIGHUP),
+        signal_case("SIGQUIT", SIGQUIT), signal_case("SIGUSR1", SIGUSR1), signal_case("SIGUSR2", SIGUSR2),
+        signal_case("SIGALRM", SIGALRM), signal_case("SIGVTALRM", SIGVTALRM), signal_case("SIGPROF", SIGPROF),
+        signal_case("SIGRTMIN", SIGRTMIN),
         {"SIGPIPE", {"-c", "-i"}, with([](run_options& o) { o.broken_pipe = true; }), air_table_is_a_directory, 128 + SIGPIPE, air_is_directory,
          old_coolant, ""},
         // ulimit -f 1: the first table's write exceeds the limit.

@@ -15,6 +15,26 @@ struct points_case {
     points_error error;           // when it is not
 };
 
+// Reads the case's text: its rows when it is accepted, its error when not.
+void check(const points_case& c) {
+    SCOPED_TRACE(c.name);
+    std::vector<table_row> rows;
+    points_error error;
+    bool accepted = read_points(c.text, rows, error);
+    EXPECT_EQ(accepted, !c.rows.empty());
+    if (accepted) {
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].temperature, c.rows[i].temperature) << i;
+            EXPECT_EQ(rows[i].resistance, c.rows[i].resistance) << i;
+            EXPECT_EQ(rows[i].line, c.rows[i].line) << i;
+        }
+    } else {
+        EXPECT_EQ(error.line, c.error.line);
+        EXPECT_EQ(error.what, c.error.what);
+    }
+}
+
 TEST(PointsFile, ReadsWhatMakersPublishAndRejectsTheRest) {
     const points_case cases[] = {
         {"csv with header and comments",
@@ -38,24 +58,7 @@ TEST(PointsFile, ReadsWhatMakersPublishAndRejectsTheRest) {
         {"nothing", "", {}, {0, "0 points, but at least 3 are needed"}},
         {"only a header", "temperature,resistance\n", {}, {0, "0 points, but at least 3 are needed"}},
     };
-    for (const points_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<table_row> rows;
-        points_error error;
-        bool accepted = read_points(c.text, rows, error);
-        EXPECT_EQ(accepted, !c.rows.empty());
-        if (accepted) {
-            ASSERT_EQ(rows.size(), c.rows.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                EXPECT_EQ(rows[i].temperature, c.rows[i].temperature) << i;
-                EXPECT_EQ(rows[i].resistance, c.rows[i].resistance) << i;
-                EXPECT_EQ(rows[i].line, c.rows[i].line) << i;
-            }
-        } else {
-            EXPECT_EQ(error.line, c.error.line);
-            EXPECT_EQ(error.what, c.error.what);
-        }
-    }
+    for (const points_case& c : cases) check(c);
 }
 
 }  // namespace
@@ -100,24 +103,7 @@ TEST(PointsFile, TablesThatAreNotPlainlyTablesAreRefused) {
         {"escape character", "1,2\n\x1b[2J3,4\n5,6\n", {}, {2, "not a line of text (byte \\x1b at column 1): \"\\x1b[2J3,4\""}},
         {"two units", "T(C),T(F),R\n1,2\n3,4\n5,6\n", {}, {1, "the header names more than one temperature unit: \"T(C),T(F),R\""}},
     };
-    for (const points_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<table_row> rows;
-        points_error error;
-        bool accepted = read_points(c.text, rows, error);
-        EXPECT_EQ(accepted, !c.rows.empty());
-        if (accepted) {
-            ASSERT_EQ(rows.size(), c.rows.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                EXPECT_EQ(rows[i].temperature, c.rows[i].temperature) << i;
-                EXPECT_EQ(rows[i].resistance, c.rows[i].resistance) << i;
-                EXPECT_EQ(rows[i].line, c.rows[i].line) << i;
-            }
-        } else {
-            EXPECT_EQ(error.line, c.error.line);
-            EXPECT_EQ(error.what, c.error.what);
-        }
-    }
+    for (const points_case& c : cases) check(c);
 }
 
 // A table read in pieces of every size gives the rows read at once.
