@@ -702,7 +702,7 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
          "thermtab: points.csv:1: the header puts the resistance first; the columns must be temperature, then "
          "resistance: \"resistance,temperature_c\"\n"},
         {"no file name", "", {"--points="}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
-        {"no file name apart", "", {"-c", "--points", ""}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
+        {"no file name apart", "", {"--points", ""}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
         {"a line without end", "0,1\n" + std::string(5000, '1'), {"--points", "points.csv"}, 2,
          "thermtab: points.csv:2: line is longer than 4096 bytes\n"},
         {"repeated resistances only", "0,10\n1,10\n2,20\n3,20\n", {"--points", "points.csv"}, 2,
@@ -715,7 +715,6 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
         write_file(work / "points.csv", c.table);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-c", "-i"});
-        if (c.args[0] == "-c") args = c.args;
         outcome o = run(args);
         EXPECT_EQ(o.status, c.status);
         EXPECT_EQ(o.out, "");
