@@ -93,8 +93,8 @@ namespace thermtab::platform {
 // ---- Temporaries removed on a signal ---------------------------------------
 // While a temporary is tracked, every signal that would end the process and
 // can be caught (Windows: SIGINT, SIGTERM, SIGBREAK, SIGABRT) removes it
-// before the process dies of the same signal. Signals ignored when the
-// program started stay ignored.
+// before the process dies of the same signal. Only signals at their default
+// are taken over: one ignored or handled when the program started stays so.
 
 // Holds those signals back for its lifetime, so that creating or renaming a
 // temporary and tracking it happen as one step. Nothing on Windows.

@@ -215,7 +215,10 @@ void install_cleanup_handlers() {
         struct sigaction action = {}, old = {};
         action.sa_handler = remove_temporaries_and_die;
         action.sa_mask = cleanup_set;
-        if (sigaction(sig, &action, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
+        // Only a signal left at its default is taken over: one ignored stays
+        // ignored, and one a host process handles (a fuzzer's alarm) stays its.
+        if (sigaction(sig, &action, &old) == 0 && (old.sa_flags & SA_SIGINFO || old.sa_handler != SIG_DFL))
+            sigaction(sig, &old, nullptr);
     });
 }
 
