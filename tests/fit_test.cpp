@@ -309,3 +309,18 @@ TEST(Fit, PublishedTableAtItsMinimax) {
 
 }  // namespace
 }  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+// Two rows of one resistance 2 K apart: no curve comes nearer than 1 K to
+// both, and a curve through their middle and the two other rows does.
+TEST(Fit, RepeatedResistanceSplitsTheDifference) {
+    std::vector<calibration_point> points = {{273.15, 10000.0}, {275.15, 10000.0}, {298.15, 5000.0}, {333.15, 2000.0}};
+    table_fit fit = fit_table(points);
+    EXPECT_NEAR(fit.largest, 1.0, 1e-9);
+    EXPECT_EQ(fit.worst, 0u);  // the first of the rows that tie
+}
+
+}  // namespace
+}  // namespace thermtab

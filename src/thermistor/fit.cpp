@@ -143,15 +143,21 @@ bool first_reference(const fit_rows& rows, std::size_t stride, reference& ref) {
     if (low == no_row) return false;
     double span = rows.u[high] - rows.u[low];
     std::size_t picked[4] = {low, no_row, no_row, high};
+    // Rows of resistances not picked yet where there are any; else (a table
+    // with only three different resistances) another row of a picked one.
     for (int k = 1; k <= 2; ++k) {
         double aim = rows.u[low] + span * k / 3.0;
-        for (std::size_t i = 0; i < n; i += stride) {
-            if (i == rows.excluded) continue;
-            double u = rows.u[i];
-            bool taken = false;
-            for (int j = 0; j < 4; ++j) taken = taken || (picked[j] != no_row && rows.u[picked[j]] == u);
-            if (taken) continue;
-            if (picked[k] == no_row || std::fabs(u - aim) < std::fabs(rows.u[picked[k]] - aim)) picked[k] = i;
+        for (bool repeat : {false, true}) {
+            for (std::size_t i = 0; i < n; i += stride) {
+                if (i == rows.excluded) continue;
+                double u = rows.u[i];
+                bool taken = false;
+                for (int j = 0; j < 4; ++j)
+                    taken = taken || (picked[j] != no_row && (picked[j] == i || (!repeat && rows.u[picked[j]] == u)));
+                if (taken) continue;
+                if (picked[k] == no_row || std::fabs(u - aim) < std::fabs(rows.u[picked[k]] - aim)) picked[k] = i;
+            }
+            if (picked[k] != no_row) break;
         }
         if (picked[k] == no_row) return false;
     }
