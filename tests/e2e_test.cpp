@@ -152,9 +152,10 @@ protected:
         return o;
     }
 
-    std::set<std::string> files() {
+    // The names in `work`, or in a directory below it.
+    std::set<std::string> files(const fs::path& below = {}) {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(work)) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(work / below)) names.insert(e.path().filename().string());
         return names;
     }
     std::string file(const char* name) { return read_file(work / name); }
@@ -395,9 +396,7 @@ TEST_F(EndToEnd, TablesLandWhereTheUserKeepsThem) {
     EXPECT_TRUE(fs::is_symlink(work / "airdenfactor.inc"));
     EXPECT_EQ(file("fw/thermfactor.inc"), golden("builtin_thermfactor.inc"));
     EXPECT_EQ(file("fw/air.inc"), golden("builtin_airdenfactor.inc"));
-    std::set<std::string> in_fw;
-    for (const auto& e : fs::directory_iterator(work / "fw")) in_fw.insert(e.path().filename().string());
-    EXPECT_EQ(in_fw, (names{"air.inc", "thermfactor.inc"}));
+    EXPECT_EQ(files("fw"), (names{"air.inc", "thermfactor.inc"}));
 }
 
 TEST_F(EndToEnd, ReplacedTableKeepsItsMode) {
@@ -823,9 +822,7 @@ TEST_F(EndToEnd, TwoTablesLeadingToOneFileAreRefused) {
                      "which can hold only one table\n");
     EXPECT_EQ(file("fw/t.inc"), old_coolant);
     EXPECT_EQ(files(), (names{"airdenfactor.inc", "fw", "thermfactor.inc"}));
-    std::set<std::string> in_fw;
-    for (const auto& e : fs::directory_iterator(work / "fw")) in_fw.insert(e.path().filename().string());
-    EXPECT_EQ(in_fw, names{"t.inc"});
+    EXPECT_EQ(files("fw"), names{"t.inc"});
 }
 
 TEST_F(EndToEnd, VersionAndHelpSayWhyTheyCouldNotBeWritten) {

@@ -197,8 +197,11 @@ int describe_sensor(run_settings& s, parse_state& state, std::string_view option
     return parse_accepted;
 }
 
+// A points file as messages name it.
+std::string source_name(const std::string& source) { return source == "-" ? "standard input" : source; }
+
 int points_failure(run_settings& s, const std::string& source, int line, const std::string& what) {
-    std::string where = source == "-" ? "standard input" : source;
+    std::string where = source_name(source);
     if (line > 0) where.append(":").append(std::to_string(line));
     report(s, where + ": " + what);
     return exit_rejected;
@@ -323,7 +326,7 @@ int complete_sensor(run_settings& s, parse_state& state) {
         }
         std::vector<calibration_point> points = std::move(state.rows);
         s.table_lines = std::move(state.lines);
-        s.table_source = state.points_source == "-" ? "standard input" : state.points_source;
+        s.table_source = source_name(state.points_source);
         s.measured = true;
         s.temperatures_given = true;
         if (points.size() == 3) {

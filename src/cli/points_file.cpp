@@ -312,7 +312,7 @@ void points_reader::expect_rows(std::size_t rows) {
     lines_.reserve(rows);
 }
 
-bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error, char& header_unit) {
+bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error) {
     points_reader reader;
     bool read = reader.add(text) && reader.finish();
     rows.clear();
@@ -323,13 +323,7 @@ bool read_points(std::string_view text, std::vector<table_row>& rows, points_err
             rows.push_back({points[i].temperature, points[i].resistance, lines[i]});
     }
     error = reader.error();
-    header_unit = reader.header_unit();
     return read;
-}
-
-bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error) {
-    char unit = 0;
-    return read_points(text, rows, error, unit);
 }
 
 }  // namespace thermtab

@@ -74,7 +74,6 @@ private:
 // is not positive, fewer than three points or fewer than three different
 // resistances, or two points with the same resistance in a table of three.
 bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error);
-bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error, char& header_unit);
 
 // The unit a header names for the temperatures ('C', 'F', 'K'), or 0: words
 // such as °C, degC, C, Celsius, temp_c, "Temperature [degF]", Kelvin. A

@@ -183,6 +183,13 @@ bool first_reference(const fit_rows& rows, std::size_t stride, reference& ref) {
     return true;
 }
 
+// The temperature the coefficients give at row i, as the report works it out
+// but for the cube, which is a product here.
+double fitted_kelvin(const fit_rows& rows, const coefficients& c, std::size_t i) {
+    double l = rows.u[i] * rows.scale;
+    return 1.0 / ((c.C * (l * l * l) + c.B * l) + c.A);
+}
+
 coefficients unscaled(const fit_rows& rows, const double x[3]) {
     return {x[0], x[1] / rows.scale, x[2] / (rows.scale * rows.scale * rows.scale)};
 }
@@ -193,9 +200,7 @@ double largest_error(const fit_rows& rows, const coefficients& c, std::size_t& w
     worst = no_row;
     for (std::size_t i = 0; i < rows.points.size(); ++i) {
         if (i == rows.excluded) continue;
-        double l = rows.u[i] * rows.scale;
-        double t = 1.0 / ((c.C * (l * l * l) + c.B * l) + c.A);
-        double error = std::fabs(t - rows.points[i].temperature);
+        double error = std::fabs(fitted_kelvin(rows, c, i) - rows.points[i].temperature);
         if (!(error <= largest)) {
             largest = error;
             worst = i;
@@ -244,9 +249,7 @@ table_fit fit_table(std::span<const calibration_point> points, std::size_t exclu
     // The first row, in table order, of those that tie for the largest error.
     for (std::size_t i = 0; i < points.size() && best.worst != no_row; ++i) {
         if (i == excluded) continue;
-        double l = rows.u[i] * rows.scale;
-        double t = 1.0 / ((best.c.C * (l * l * l) + best.c.B * l) + best.c.A);
-        if (ties_largest(std::fabs(t - points[i].temperature), best.largest)) {
+        if (ties_largest(std::fabs(fitted_kelvin(rows, best.c, i) - points[i].temperature), best.largest)) {
             best.worst = i;
             break;
         }
