@@ -580,6 +580,8 @@ TEST_F(EndToEnd, UsageExampleByOtherRoutes) {
 
 // A published table, fitted: every row confirmed, the largest difference
 // stated, all 256 rows; from a file or from standard input alike.
+const std::string ceiling_note = "thermtab: note: the coolant table tops out at 215 °F from count 70 on (";
+
 TEST_F(EndToEnd, PublishedTableFromFileOrStandardInput) {
     // Murata NCP15XH103 (10 kOhm, B 3380) R-T table, as carried in the Linux
     // kernel's drivers/hwmon/ntc_thermistor.c: temperature (°C), resistance.
@@ -592,7 +594,10 @@ TEST_F(EndToEnd, PublishedTableFromFileOrStandardInput) {
     outcome o = run({"--points", "ncp15xh103.csv", "-C", "-c", "-i"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "");
+    // Nothing wrong; only the coolant table's ceiling: 215 °F is 101.7 °C,
+    // about 953 ohm by the table, which count 70 (941 ohm) is just past.
+    EXPECT_EQ(o.err.substr(0, ceiling_note.size()), ceiling_note) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
     std::string coolant = file("thermfactor.inc"), air = file("airdenfactor.inc");
     for (const std::string* text : {&coolant, &air}) {
         std::istringstream in(*text);
@@ -610,9 +615,10 @@ TEST_F(EndToEnd, PublishedTableFromFileOrStandardInput) {
     fs::remove(work / "airdenfactor.inc");
     run_options from_stdin;
     from_stdin.stdin_text = table;
+    std::string err = o.err;
     o = run({"-c", "-C", "--points", "-", "-i"}, from_stdin);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, err);
     EXPECT_EQ(file("thermfactor.inc"), coolant);
     EXPECT_EQ(file("airdenfactor.inc"), air);
 }
@@ -663,6 +669,12 @@ TEST_F(EndToEnd, LongHelpOnStandardOutputShortHelpAsBefore) {
 }
 
 // ---- Input that is plainly wrong never becomes a table silently ---------------
+
+int warnings_in(const std::string& err) {
+    int count = 0;
+    for (std::size_t at = 0; (at = err.find(": warning: ", at)) != std::string::npos; ++at) ++count;
+    return count;
+}
 
 struct refusal_case {
     const char* name;
@@ -764,7 +776,7 @@ TEST_F(EndToEnd, RowTheRestDisagreesWithIsNamed) {
     EXPECT_EQ(o.err.substr(0, start.size()), start) << o.err;
     EXPECT_NE(o.err.find(" °F off the curve through the other 33 rows; without it the largest difference would be 0."),
               std::string::npos) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+    EXPECT_EQ(warnings_in(o.err), 1);
     fs::remove(work / "thermfactor.inc");
     o = run({"--points", "epcos.csv", "-c", "--strict"});
     EXPECT_EQ(o.status, 3);
@@ -777,7 +789,7 @@ TEST_F(EndToEnd, PublishedTablesGiveNoWarning) {
         fs::copy_file(fs::path(EXAMPLES_DIR) / name, work / name, fs::copy_options::overwrite_existing);
         outcome o = run({"--points", name, "--strict", "-c"});
         EXPECT_EQ(o.status, 0);
-        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(warnings_in(o.err), 0) << o.err;
     }
 }
 

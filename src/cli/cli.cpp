@@ -9,6 +9,7 @@
 
 #include "cli/points_file.h"
 #include "settings/platform.h"
+#include "thermistor/sensor_presets.h"
 #include "thermistor/thermistor.h"
 
 namespace thermtab {
@@ -136,6 +137,7 @@ struct parse_state {
     std::vector<int> lines;
     char header_unit = 0;  // the unit the table's header names
     int header_line = 0;
+    const sensor_preset* preset = nullptr;  // --sensor
     bool beta_given = false;
     double beta_values[3] = {};
     int beta_count = 0;
@@ -150,7 +152,8 @@ struct long_option {
 };
 
 const long_option long_options[] = {
-    {"beta", true}, {"help", false}, {"points", true}, {"strict", false}, {"version", false},
+    {"adc-ref", true}, {"beta", true},   {"divider", true}, {"help", false},   {"parallel", true}, {"points", true},
+    {"sensor", true},  {"series", true}, {"strict", false}, {"supply", true}, {"version", false},
 };
 
 const char* const long_help_text =
@@ -165,6 +168,13 @@ const char* const long_help_text =
     "                     in the header's unit, or that of -C or -F, else kelvin.\n"
     "   --beta B,R0[,T0]  A sensor given by its beta value B and its resistance R0 at\n"
     "                     T0 (default 25 C; in the unit of -C or -F, else kelvin).\n"
+    "   --sensor NAME     A common engine sensor by name (--sensor list shows them all,\n"
+    "                     with their points and where they were published).\n"
+    "   --supply VOLTS    The voltage the bias resistor is tied to (default: --adc-ref).\n"
+    "   --adc-ref VOLTS   The ADC's full-scale voltage (default 5).\n"
+    "   --divider RTOP,RBOTTOM  A divider between the sensor node and the ADC pin.\n"
+    "   --parallel OHMS   A resistor across the sensor.\n"
+    "   --series OHMS     A resistor in series with the sensor.\n"
     "   --strict          When the checks find the table doubtful, write nothing and\n"
     "                     exit with status 3.\n"
     "   --version         Print the version and exit.\n"
@@ -186,9 +196,9 @@ int version(run_settings& s) { return print_and_end(s, "thermtab 2.2\n"); }
 
 // Records that `option` describes the sensor; refuses a second way of doing it.
 int describe_sensor(run_settings& s, parse_state& state, std::string_view option, const char* arg) {
-    bool alone = option == "--points" || option == "--beta";
-    if (!state.description.empty() && state.description != option &&
-        (alone || state.description == "--points" || state.description == "--beta"))
+    auto stands_alone = [](std::string_view o) { return o == "--points" || o == "--beta" || o == "--sensor"; };
+    bool alone = stands_alone(option);
+    if (!state.description.empty() && state.description != option && (alone || stands_alone(state.description)))
         return reject(s, "Options " + state.description + " and " + std::string(option) + " both describe the sensor.",
                       arg);
     if (state.description.empty() || alone) state.description = option;
@@ -266,6 +276,51 @@ int read_beta_option(run_settings& s, parse_state& state, const char* arg, const
     return parse_accepted;
 }
 
+int read_sensor_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
+    if (std::strcmp(value, "list") == 0) return print_and_end(s, preset_list());
+    if (int status = describe_sensor(s, state, "--sensor", arg); status != parse_accepted) return status;
+    state.preset = find_preset(value);
+    if (state.preset) return parse_accepted;
+    std::string message = "unknown sensor \"" + std::string(value) + "\"";
+    std::vector<std::string_view> nearest = nearest_presets(value);
+    for (std::size_t i = 0; i < nearest.size(); ++i) message.append(i == 0 ? "; the nearest: " : ", ").append(nearest[i]);
+    report(s, message + " ('thermtab --sensor list' shows them all)");
+    return exit_rejected;
+}
+
+// --supply, --adc-ref, --divider, --parallel, --series: what is wired.
+int read_circuit_option(run_settings& s, std::string_view name, const char* value) {
+    divider_circuit& c = s.circuit;
+    double number = 0.0;
+    if (name == "divider") {
+        std::string_view text(value);
+        std::size_t comma = text.find(',');
+        double top = 0.0, bottom = 0.0;
+        if (comma != std::string_view::npos && read_finite(std::string(text.substr(0, comma)), top) &&
+            read_finite(std::string(text.substr(comma + 1)), bottom) && top > 0.0 && bottom > 0.0) {
+            c.divider_top = top;
+            c.divider_bottom = bottom;
+            return parse_accepted;
+        }
+        report(s, "--divider needs RTOP,RBOTTOM in ohms, both positive, not \"" + std::string(value) + "\"");
+        return exit_rejected;
+    }
+    bool volts = name == "supply" || name == "adc-ref";
+    // A series resistor may be 0 ohm; nothing else may.
+    bool sound = read_finite(value, number) && (number > 0.0 || (name == "series" && number == 0.0));
+    if (!sound) {
+        report(s, "--" + std::string(name) + " needs a " + (name == "series" ? "number of ohms, 0 or more" : volts ? "positive number of volts" : "positive number of ohms") +
+                      ", not \"" + std::string(value) + "\"");
+        return exit_rejected;
+    }
+    std::optional<double>& field = name == "supply"    ? c.supply
+                                   : name == "adc-ref" ? c.adc_ref
+                                   : name == "parallel" ? c.parallel
+                                                        : c.series;
+    field = number;
+    return parse_accepted;
+}
+
 // Reads the long option at argv[i] (moving i past a separate value). Returns
 // parse_accepted to go on, or the exit status.
 int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s, parse_state& state) {
@@ -289,8 +344,12 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
     if (name == "version") return version(s);
     if (name == "points") return read_points_option(s, state, arg, value);
     if (name == "beta") return read_beta_option(s, state, arg, value);
-    s.strict = true;
-    return parse_accepted;
+    if (name == "sensor") return read_sensor_option(s, state, arg, value);
+    if (name == "strict") {
+        s.strict = true;
+        return parse_accepted;
+    }
+    return read_circuit_option(s, name, value);
 }
 
 const char* unit_name(char unit) { return unit == 'C' ? "°C" : unit == 'F' ? "°F" : "kelvin"; }
@@ -336,6 +395,30 @@ int complete_sensor(run_settings& s, parse_state& state) {
             s.model = sensor_model::table;
             s.table = std::move(points);
         }
+    }
+    if (state.preset) {
+        // The preset's points are in its own unit; -C or -F may only agree.
+        const sensor_preset& p = *state.preset;
+        if (s.unit_given != 0 && s.unit_given != p.unit) {
+            report(s, "--sensor " + std::string(p.id) + ": its temperatures are in " + unit_name(p.unit) + ", but -" +
+                          s.unit_given + " says " + unit_name(s.unit_given));
+            return exit_rejected;
+        }
+        std::vector<calibration_point> points;
+        for (const preset_point& point : p.points) points.push_back({to_kelvin(p.unit, point.temperature), point.resistance});
+        s.measured = true;
+        s.temperatures_given = true;
+        if (points.size() == 3) {
+            std::copy(points.begin(), points.end(), s.points.begin());
+        } else {
+            s.model = sensor_model::table;
+            s.table = std::move(points);
+            for (std::size_t i = 0; i < p.points.size(); ++i) s.table_lines.push_back(static_cast<int>(i + 1));
+            s.table_source = "--sensor " + std::string(p.id) + ", point";
+        }
+        // Which sensor was meant, kept in the tables themselves.
+        if (!s.label_given)
+            s.label = std::string(p.description) + " (--sensor " + std::string(p.id) + "; " + std::string(p.source) + ")";
     }
     if (state.beta_given) {
         double t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);

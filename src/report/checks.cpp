@@ -52,36 +52,42 @@ void check_inputs(const run_settings& s, std::vector<std::string>& findings) {
 // The temperature must change the same way from every count to the next.
 void check_curve(const table_curve& curve, std::vector<std::string>& findings) {
     double previous = 0.0;
+    int previous_adc = 0;
     int direction = 0;  // +1 rising with the count, -1 falling
+    bool first = true;
     for (int adc = 1; adc <= 254; ++adc) {
+        if (curve.failure[adc]) continue;  // no temperature there
         double t = curve.fahrenheit[adc];
         if (!std::isfinite(t)) {
             findings.push_back("temperature at count " + std::to_string(adc) + " is not finite (" +
                                general_text(t) + ")");
             return;
         }
-        if (adc > 1) {
+        if (!first) {
             int step = t > previous ? 1 : t < previous ? -1 : 0;
             if (step == 0) {
-                findings.push_back("temperature stays flat from count " + std::to_string(adc - 1) + " to " +
+                findings.push_back("temperature stays flat from count " + std::to_string(previous_adc) + " to " +
                                    std::to_string(adc) + " (" + degrees(t) + ")");
                 return;
             }
             if (direction != 0 && step != direction) {
                 findings.push_back(std::string("temperature is not monotonic: it ") +
-                                   (direction > 0 ? "rises" : "falls") + " up to count " + std::to_string(adc - 1) +
-                                   " (" + degrees(previous) + ") and " + (direction > 0 ? "falls" : "rises") +
-                                   " after it");
+                                   (direction > 0 ? "rises" : "falls") + " up to count " +
+                                   std::to_string(previous_adc) + " (" + degrees(previous) + ") and " +
+                                   (direction > 0 ? "falls" : "rises") + " after it");
                 return;
             }
             direction = step;
         }
+        first = false;
         previous = t;
+        previous_adc = adc;
     }
 }
 
 void check_density(const table_curve& curve, std::vector<std::string>& findings) {
     for (int adc = 1; adc <= 254; ++adc) {
+        if (curve.failure[adc]) continue;
         int byte = table_integer(curve.density[adc]);
         if (byte < 0 || byte > 255) {
             findings.push_back("air-density byte at count " + std::to_string(adc) + " is " + std::to_string(byte) +
@@ -157,7 +163,47 @@ void check_outlier(const run_settings& s, std::vector<std::string>& findings) {
                        degrees(rest_error * 1.8) + " instead of " + degrees(largest * 1.8));
 }
 
+// Where a count steps the temperature by less than this, the sensor still
+// tells the firmware's 1 °F bytes apart.
+constexpr double useful_step = 2.0;
+
+void note_unproducible_counts(const table_curve& curve, std::vector<std::string>& notes) {
+    int count = 0, first = 0, last = 0;
+    for (int adc = 1; adc <= 254; ++adc) {
+        if (!curve.failure[adc]) continue;
+        if (count++ == 0) first = adc;
+        last = adc;
+    }
+    if (count > 0)
+        notes.push_back(std::to_string(count) + (count == 1 ? " count" : " counts") + " (from " +
+                        std::to_string(first) + " to " + std::to_string(last) +
+                        ") cannot come from this circuit: they are sensor failures in the tables");
+}
+
+// The coolant byte holds 215 °F at most: past that, the table tops out while
+// the sensor may still read well.
+void note_coolant_ceiling(const table_curve& curve, std::vector<std::string>& notes) {
+    for (int adc = 254; adc >= 2; --adc) {
+        int hotter = adc - 1;
+        if (curve.failure[adc] || curve.failure[hotter]) continue;
+        if (!(curve.fahrenheit[hotter] > 215.0) || curve.fahrenheit[adc] > 215.0) continue;
+        double step = std::fabs(curve.fahrenheit[hotter] - curve.fahrenheit[adc]);
+        if (step < useful_step)
+            notes.push_back("the coolant table tops out at 215 °F from count " + std::to_string(hotter) +
+                            " on (" + degrees(curve.fahrenheit[hotter]) + "), where the sensor still reads " +
+                            degrees(step) + " a count; the byte cannot hold more");
+        return;
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> table_notes(const table_curve& curve) {
+    std::vector<std::string> notes;
+    note_unproducible_counts(curve, notes);
+    note_coolant_ceiling(curve, notes);
+    return notes;
+}
 
 std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve) {
     std::vector<std::string> findings;

@@ -15,4 +15,9 @@ namespace thermtab {
 // sentence a finding, in the order the checks run; empty when nothing is.
 std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve);
 
+// Facts about the tables that are no fault (counts the circuit cannot
+// produce, a coolant table that tops out while the sensor still reads): said
+// as notes, never a reason for --strict.
+std::vector<std::string> table_notes(const table_curve& curve);
+
 }  // namespace thermtab

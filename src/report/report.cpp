@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -102,6 +101,7 @@ void write_header(run_settings& s) {
     if (s.label) emit<"; %s\n">(s, OUT_ALL, comment_text(*s.label));
     emit<"; For use with %.0f ohm bias resistor installed at R4.\n">(s, OUT_IAT, s.bias);
     emit<"; For use with %.0f ohm bias resistor installed at R7.\n">(s, OUT_CTS, s.bias);
+    if (s.circuit.given()) emit<"; %s\n">(s, OUT_ALL, circuit_text(s));
     emit<";\n; %s Steinhart-Hart coefficients: A=%g  B=%g  C=%g\n">(s, OUT_ALL, s.measured ? "Computed" : "Known", s.A, s.B, s.C);
     if (s.measured) write_confirmation(s);
     emit<"\n">(s, OUT_ALL);
@@ -114,7 +114,7 @@ void write_rows(run_settings& s, const table_curve& curve) {
     bool tables = s.cts_file.collecting || s.iat_file.collecting;
     text_buffer rest;  // of a table line, after its byte
     for (int adc = 0; adc <= 255; ++adc) {
-        if (adc == 0 || adc == 255) {
+        if (curve.failure[adc]) {  // counts 0 and 255, and any the circuit cannot produce
             emit<"\tDB\t210T\t; %3d - sensor failure.\n">(s, OUT_CTS, adc);
             emit<"\tDB\t100T\t; %3d - sensor failure.\n">(s, OUT_IAT, adc);
             emit<"%3d - sensor failure.\n">(s, OUT_CONSOLE, adc);
@@ -139,36 +139,6 @@ void write_rows(run_settings& s, const table_curve& curve) {
 
 }  // namespace
 
-int table_integer(double value) {
-    if (!(std::fabs(value) < 9223372036854775808.0)) return 0;  // 2^63; also NaN
-    auto wide = static_cast<std::int64_t>(value);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
-}
-
-int coolant_byte(double fahrenheit) {
-    double v = fahrenheit;
-    if (fahrenheit > 215.0) v = 215.0;
-    if (!(fahrenheit >= -40.0)) v = -40.0;  // NaN lands here too
-    return table_integer(v - (-40.0));
-}
-
-double density_factor(double fahrenheit) {
-    // 24055.809477988936 is the double nearest 1 / 0.00004157.
-    return 37.943 / ((fahrenheit - (-459.7)) * 1728.0) * 24055.809477988936 * 100.0;
-}
-
-double adc_to_resistance(const run_settings& s, int adc) { return s.bias / (255.0 / adc - 1.0); }
-
-table_curve compute_curve(const run_settings& s) {
-    table_curve curve;
-    for (int adc = 1; adc <= 254; ++adc) {
-        curve.resistance[adc] = adc_to_resistance(s, adc);
-        curve.fahrenheit[adc] = resistance_to_fahrenheit(s, curve.resistance[adc]);
-        curve.density[adc] = density_factor(curve.fahrenheit[adc]);
-    }
-    return curve;
-}
-
 void write_tables(run_settings& s) { write_tables(s, compute_curve(s)); }
 
 void write_tables(run_settings& s, const table_curve& curve) {
@@ -186,6 +156,7 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
     std::vector<std::string> findings = std::move(s.command_line_findings);
     for (std::string& finding : check_settings(s, curve)) findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(s, finding);
+    for (const std::string& note : table_notes(curve)) report(s, "note: " + note);
     if (s.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.
         drop_include_file(s, s.cts_file);

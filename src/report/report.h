@@ -5,6 +5,7 @@
 #include <array>
 
 #include "settings/settings.h"
+#include "table/table_numbers.h"
 
 namespace thermtab {
 
@@ -16,32 +17,9 @@ inline constexpr int exit_strict = 3;
 
 int write_report(int argc, const char* const* argv, run_settings& s);
 
-// The resistance and the temperature (°F) at every ADC count from 1 to 254,
-// indexed by count: worked out once for the checks and the rows.
-struct table_curve {
-    std::array<double, 256> resistance{};
-    std::array<double, 256> fahrenheit{};
-    std::array<double, 256> density{};  // density_factor of the temperature
-};
-
-table_curve compute_curve(const run_settings& s);
-
 // Writes the header, the confirmation block (when `measured` is on) and the
 // 256 rows through emit, from the settings as they stand and their curve.
 void write_tables(run_settings& s, const table_curve& curve);
 void write_tables(run_settings& s);
-
-// Truncation toward zero into 64 bits, of which the low 32 are kept as a
-// signed int; NaN, infinities and magnitudes of 2^63 or more give 0.
-int table_integer(double value);
-
-// The coolant byte: °F plus 40, held to 0…255 (NaN gives 0).
-int coolant_byte(double fahrenheit);
-
-// The air-density factor in percent at `fahrenheit`.
-double density_factor(double fahrenheit);
-
-// The sensor resistance at an ADC count from 1 to 254.
-double adc_to_resistance(const run_settings& s, int adc);
 
 }  // namespace thermtab

@@ -34,6 +34,17 @@ enum class sensor_model {
     beta,    // from --beta: `beta` and its one reference point in `table`
 };
 
+// What is wired between the sensor and the ADC besides the bias resistor;
+// nothing given is the stock divider, the bias tied to the ADC reference.
+struct divider_circuit {
+    std::optional<double> supply;   // volts the bias resistor is tied to; default: the ADC reference
+    std::optional<double> adc_ref;  // the ADC's full-scale volts; default 5
+    std::optional<double> divider_top, divider_bottom;  // sensor node to pin, pin to ground
+    std::optional<double> parallel;  // across the sensor
+    std::optional<double> series;    // in series with it
+    bool given() const { return supply || adc_ref || divider_top || parallel || series; }
+};
+
 struct run_settings {
     double A = 0.00149031826;
     double B = 0.00022745952;
@@ -42,6 +53,7 @@ struct run_settings {
     std::optional<std::string> label = std::string("GM 121 463 12 sensor data.");
     bool console_enabled = true;
     double bias = 2490.0;
+    divider_circuit circuit;
     std::array<calibration_point, 3> points{{
         {253.14999999999998, 28681.0},
         {303.15000000000003, 2238.0},

@@ -1,0 +1,49 @@
+// The numbers of a table, apart from any text: the sensor resistance at each
+// ADC count through the circuit that is wired, the temperature there, and
+// the two bytes. The report, the checks and the read-back all use these, so
+// a byte is worked out in one place only.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace thermtab {
+
+// The resistance, the temperature (°F) and the density factor at every ADC
+// count from 1 to 254, indexed by count; `failure` marks a count this
+// circuit cannot produce, which the tables treat as counts 0 and 255.
+struct table_curve {
+    std::array<double, 256> resistance{};
+    std::array<double, 256> fahrenheit{};
+    std::array<double, 256> density{};  // density_factor of the temperature
+    std::array<bool, 256> failure{};
+};
+
+table_curve compute_curve(const run_settings& s);
+
+// The sensor resistance at an ADC count from 1 to 254. With the stock
+// divider, bias / (255 / count - 1), in exactly those double operations; with
+// a circuit given (divider_circuit), through it. A count the circuit cannot
+// produce gives a resistance that is not finite and positive.
+double adc_to_resistance(const run_settings& s, int adc);
+
+// Whether adc_to_resistance gave a resistance a sensor can have.
+bool producible(const run_settings& s, double resistance);
+
+// The circuit as one comment line names it: every value given and the
+// formula with them in place.
+std::string circuit_text(const run_settings& s);
+
+// Truncation toward zero into 64 bits, of which the low 32 are kept as a
+// signed int; NaN, infinities and magnitudes of 2^63 or more give 0.
+int table_integer(double value);
+
+// The coolant byte: °F plus 40, held to 0…255 (NaN gives 0).
+int coolant_byte(double fahrenheit);
+
+// The air-density factor in percent at `fahrenheit`.
+double density_factor(double fahrenheit);
+
+}  // namespace thermtab
