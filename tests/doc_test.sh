@@ -24,7 +24,8 @@ check_manual() {  # page
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS CHECKS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
     grep -q "^$section" <<<"$text" || { echo "missing section $section" >&2; exit 1; }
   done
-  for option in -i -c -l -b -s -r -t -F -C -h -? --help --version --points --beta --strict; do
+  for option in -i -c -l -b -s -r -t -F -C -h -? --help --version --points --beta --strict --sensor --supply \
+    --adc-ref --divider --parallel --series; do
     grep -qF -- "$option" <<<"$text" || { echo "option $option not documented" >&2; exit 1; }
   done
   for item in thermfactor.inc airdenfactor.inc THERMFACTOR AIRDENFACTOR; do

@@ -901,4 +901,63 @@ TEST_F(EndToEnd, ReplacedTableKeepsItsGroupWhereTheUserMay) {
     }
 }
 
+// ---- Sensors by name, circuits as wired --------------------------------------
+
+TEST_F(EndToEnd, PresetIsItsPointsWithItsNameAsTheLabel) {
+    // GM's points as published: -40 °C 100000 ohm, 40 °C 1459 ohm, 130 °C 70 ohm.
+    const std::string label = "GM coolant/air temperature sensor (two-wire NTC, about 3.5 kOhm at 20 C) (--sensor gm; "
+                              "rusefi/rusefi firmware/controllers/sensors/thermistors.cpp, setGmCltSensor(): "
+                              "{-40, 40, 130, 100000, 1459, 70})";
+    outcome o = run({"--sensor", "gm", "-c", "-i"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    std::string coolant = file("thermfactor.inc"), air = file("airdenfactor.inc");
+    EXPECT_NE(coolant.find("\n; " + label + "\n"), std::string::npos);
+    fs::remove(work / "thermfactor.inc");
+    fs::remove(work / "airdenfactor.inc");
+    o = run({"-t-40,40,130", "-r100000,1459,70", "-C", "-l", label, "-c", "-i"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(file("thermfactor.inc"), coolant);
+    EXPECT_EQ(file("airdenfactor.inc"), air);
+    // -l still sets the label.
+    o = run({"--sensor", "GM", "-l", "my car", "-c"});
+    EXPECT_NE(file("thermfactor.inc").find("\n; my car\n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, SensorListAndUnknownNames) {
+    outcome o = run({"--sensor", "list"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.substr(0, 4), "gm  ");
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 8);  // every line of sensors.csv
+    o = run({"--sensor", "chrysller", "-c"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "thermtab: unknown sensor \"chrysller\"; the nearest: chrysler ('thermtab --sensor list' shows "
+                     "them all)\n");
+    EXPECT_EQ(files(), names{});
+    o = run({"--sensor", "gm", "--beta", "3950,10000"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, usage_with_error("Options --sensor and --beta both describe the sensor.", "--beta"));
+}
+
+// A 5 V pull-up into a 3.3 V converter through a 10k/20k divider: the chain
+// loads the node to at most 5 x 30000 / 32490 = 4.617 V, 3.078 V at the pin,
+// count 237.8; counts 238 to 254 cannot occur and are sensor failures.
+TEST_F(EndToEnd, CircuitAsWired) {
+    outcome o = run({"--supply", "5", "--adc-ref", "3.3", "--divider", "10000,20000", "-c", "-i"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "thermtab: note: 17 counts (from 238 to 254) cannot come from this circuit: they are sensor "
+                     "failures in the tables\n");
+    const std::string circuit = "; Circuit: bias 2490 ohm to 5 V, ADC reference 3.3 V, divider 10000 ohm to the pin, "
+                                "20000 ohm to ground; R at count n = 1/(1/(2490/(255/n*(5/3.3)*(20000/30000) - 1)) - "
+                                "1/30000)\n";
+    for (const char* name : {"thermfactor.inc", "airdenfactor.inc"}) {
+        std::string table = file(name);
+        EXPECT_NE(table.find(circuit), std::string::npos) << name;
+        EXPECT_NE(table.find(name[0] == 't' ? "\tDB\t210T\t; 238 - sensor failure.\n" : "\tDB\t100T\t; 254 - sensor failure.\n"),
+                  std::string::npos) << name;
+        EXPECT_EQ(table.find("237 - sensor failure."), std::string::npos) << name;
+    }
+}
+
 }  // namespace

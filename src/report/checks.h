@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
+#include "table/table_numbers.h"
 
 namespace thermtab {
 

@@ -1,7 +1,6 @@
 #include "thermistor/sensor_presets.h"
 
 #include <algorithm>
-#include <array>
 
 #include "number_text/number_text.h"
 
@@ -81,8 +80,12 @@ std::vector<std::string_view> nearest_presets(std::string_view id) {
     std::stable_sort(order.begin(), order.end(),
                      [&](const sensor_preset* a, const sensor_preset* b) { return distance(a->id, id) < distance(b->id, id); });
     std::vector<std::string_view> nearest;
+    // An id that begins with what was typed ("bosch") is near, as is one a
+    // slip or two away.
     for (const sensor_preset* p : order)
-        if (nearest.size() < 3 && distance(p->id, id) <= std::max<std::size_t>(2, id.size() / 2)) nearest.push_back(p->id);
+        if (nearest.size() < 3 && (distance(p->id.substr(0, id.size()), id) == 0 ||
+                                   distance(p->id, id) <= std::max<std::size_t>(2, id.size() / 2)))
+            nearest.push_back(p->id);
     return nearest;
 }
 
