@@ -960,4 +960,113 @@ TEST_F(EndToEnd, CircuitAsWired) {
     }
 }
 
+// ---- Tables that already exist: --check and --read ----------------------------
+
+TEST_F(EndToEnd, CheckComparesTheTablesAndWritesNothing) {
+    const std::vector<std::string> example = {"--check", "-t0,70,100", "-r6000,450,190", "-C", "-c", "-i"};
+    write_file(work / "thermfactor.inc", golden("example_thermfactor.inc"));
+    write_file(work / "airdenfactor.inc", golden("example_airdenfactor.inc"));
+    outcome o = run(example);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(files(), (names{"airdenfactor.inc", "thermfactor.inc"}));
+
+    // Another program name in the first line: comments only, still the same bytes.
+    std::string renamed = golden("example_thermfactor.inc");
+    renamed.replace(2, 8, "./thermtab");
+    write_file(work / "thermfactor.inc", renamed);
+    o = run(example);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "thermtab: thermfactor.inc: the same bytes; comments differ from line 1\n");
+
+    // One byte edited by hand: count 128 of the usage example is 109 (69.5 °F).
+    std::string edited = golden("example_thermfactor.inc");
+    std::size_t at = edited.find("\tDB\t109T\t; 128 -  69.5\n");
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, 9, "\tDB\t110T");
+    write_file(work / "thermfactor.inc", edited);
+    o = run(example);
+    EXPECT_EQ(o.status, 4);
+    const std::string differs = "thermtab: thermfactor.inc: 1 byte differs; the first at count 128: 110 (69.50 °F) in "
+                                "the file, 109 (69.";
+    EXPECT_EQ(o.err.substr(0, differs.size()), differs);
+    EXPECT_EQ(file("thermfactor.inc"), edited);  // nothing written
+
+    fs::remove(work / "airdenfactor.inc");
+    o = run(example);
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("thermtab: airdenfactor.inc: missing\n"), std::string::npos);
+    EXPECT_EQ(files(), names{"thermfactor.inc"});
+
+    o = run({"--check", "-t0,70,100"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "thermtab: --check needs -c, -i or both: the tables to compare\n");
+}
+
+// A directory no table may be written into can still be checked.
+TEST_F(EndToEnd, CheckNeedsNoWritableDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
+    write_file(work / "thermfactor.inc", golden("builtin_thermfactor.inc"));
+    chmod(work.c_str(), 0555);
+    chmod(dir.c_str(), 0755);
+    run_options opt;
+    opt.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    outcome o = run({"-c", "--check"}, opt);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, std::string(THERMTAB_BINARY) + ": thermfactor.inc: the same bytes; comments differ from line 1\n");
+    chmod(work.c_str(), 0755);
+}
+
+TEST_F(EndToEnd, ReadGivesACommandThatWritesTheSameBytes) {
+    write_file(work / "thermfactor.inc", golden("example_thermfactor.inc"));
+    write_file(work / "airdenfactor.inc", golden("example_airdenfactor.inc"));
+    outcome o = run({"--read", "thermfactor.inc", "--read", "airdenfactor.inc"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    // Count 128 is 109 in the coolant table: 69 <= T < 70.
+    EXPECT_NE(o.out.find("\n128 -    2509.61    109   69.00 <= T < 70.00\n"), std::string::npos);
+    const std::string found = "Steinhart-Hart coefficients that give every byte:\n    thermtab ";
+    std::size_t at = o.out.find(found);
+    ASSERT_NE(at, std::string::npos);
+    std::string command = o.out.substr(at + found.size());
+    command = command.substr(0, command.find('\n'));
+    std::vector<std::string> args;
+    std::istringstream words(command);
+    for (std::string w; words >> w;) args.push_back(w);
+    EXPECT_EQ(args.front(), "-b2490");
+    EXPECT_EQ(args.back(), "-i");
+    fs::create_directory(work / "again");
+    for (const char* name : {"thermfactor.inc", "airdenfactor.inc"}) fs::rename(work / name, work / "again" / name);
+    o = run(args);
+    EXPECT_EQ(o.status, 0);
+    auto db_lines = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string rows;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("\tDB\t", 0) == 0) rows += line.substr(0, line.find(';')) + "\n";
+        return rows;
+    };
+    EXPECT_EQ(db_lines(file("thermfactor.inc")), db_lines(golden("example_thermfactor.inc")));
+    EXPECT_EQ(db_lines(file("airdenfactor.inc")), db_lines(golden("example_airdenfactor.inc")));
+
+    // A byte no curve gives.
+    std::string edited = golden("example_thermfactor.inc");
+    edited.replace(edited.find("\tDB\t109T\t; 128"), 9, "\tDB\t150T");
+    write_file(work / "edited.inc", edited);
+    o = run({"--read", "edited.inc"});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.err, "thermtab: no Steinhart-Hart coefficients give every byte; the closest miss 1 count: 128\n");
+    write_file(work / "bad.inc", "THERMFACTOR:\n\tDW\t1\n");
+    o = run({"--read", "bad.inc"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "thermtab: bad.inc:2: expected a DB line: \"DW\t1\"\n");
+    o = run({"--read", "nosuch.inc"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "thermtab: cannot read nosuch.inc: No such file or directory\n");
+    o = run({"--read", "edited.inc", "-c"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "thermtab: --read takes no -c or -i: it writes no table and reads the sensor from the file\n");
+}
+
 }  // namespace

@@ -152,9 +152,32 @@ struct long_option {
 };
 
 const long_option long_options[] = {
-    {"adc-ref", true}, {"beta", true},   {"divider", true}, {"help", false},   {"parallel", true}, {"points", true},
-    {"sensor", true},  {"series", true}, {"strict", false}, {"supply", true}, {"version", false},
+    {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
+    {"parallel", true}, {"points", true},  {"read", true},    {"sensor", true},   {"series", true},
+    {"strict", false}, {"supply", true},   {"version", false},
 };
+
+const long_option* find_long_option(std::string_view name) {
+    for (const long_option& o : long_options)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+// The single letters that take a value, attached or in the next argument.
+bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", letter) != nullptr; }
+
+// Whether --check is among the arguments (and not the value of an option):
+// -c and -i then name the tables to compare, and no temporary is created.
+bool check_asked(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--check") return true;
+        if (arg.size() == 2 && arg[0] == '-' && takes_value(arg[1])) ++i;
+        const long_option* o = arg.substr(0, 2) == "--" ? find_long_option(arg.substr(2)) : nullptr;
+        if (o && o->takes_value) ++i;  // "--name value"; "--name=value" is not found by its whole text
+    }
+    return false;
+}
 
 const char* const long_help_text =
     "\n"
@@ -328,9 +351,7 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
     std::string_view body(arg + 2);
     std::size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
-    const long_option* option = nullptr;
-    for (const long_option& o : long_options)
-        if (o.name == name) option = &o;
+    const long_option* option = find_long_option(name);
     if (!option) return reject(s, "Unknown option.", arg);
     const char* value = nullptr;
     if (equals != std::string_view::npos) {
@@ -347,6 +368,15 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
     if (name == "sensor") return read_sensor_option(s, state, arg, value);
     if (name == "strict") {
         s.strict = true;
+        return parse_accepted;
+    }
+    if (name == "check") return parse_accepted;  // found before the others (check_asked)
+    if (name == "read") {
+        if (*value == '\0' || s.read_files.size() == 2) {
+            report(s, *value == '\0' ? "--read needs a file name" : "--read takes two tables at most, one of each kind");
+            return exit_rejected;
+        }
+        s.read_files.push_back(value);
         return parse_accepted;
     }
     return read_circuit_option(s, name, value);
@@ -433,6 +463,26 @@ int complete_sensor(run_settings& s, parse_state& state) {
     return parse_accepted;
 }
 
+// --read reads tables and --check compares them: neither writes one, and
+// --read needs no sensor.
+int exclusive_actions(run_settings& s, const parse_state& state) {
+    if (!s.read_files.empty()) {
+        std::string clash = s.check                                        ? "--check"
+                            : s.cts_file.collecting || s.iat_file.collecting ? "-c or -i"
+                            : !state.description.empty()                   ? state.description
+                                                                           : "";
+        if (!clash.empty()) {
+            report(s, "--read takes no " + clash + ": it writes no table and reads the sensor from the file");
+            return exit_rejected;
+        }
+    }
+    if (s.check && !s.check_cts && !s.check_iat) {
+        report(s, "--check needs -c, -i or both: the tables to compare");
+        return exit_rejected;
+    }
+    return parse_accepted;
+}
+
 // Letters after an option without a value are ignored ("-Celsius" is -C);
 // when they are all option letters themselves ("-ic"), somebody meant them.
 void ignored_letters(run_settings& s, const char* arg) {
@@ -447,6 +497,7 @@ void ignored_letters(run_settings& s, const char* arg) {
 
 int parse_arguments(int argc, const char* const* argv, run_settings& s) {
     parse_state state;
+    s.check = check_asked(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);
@@ -467,11 +518,19 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             s.unit_given = 'F';
             continue;
         case 'c':
+            if (s.check) {
+                s.check_cts = true;
+                continue;
+            }
             if (s.cts_file.collecting) return reject(s, "CTS file already opened.", arg);
             if (!open_table(s, s.cts_file)) continue;
             if (int status = one_table_a_file(s); status != parse_accepted) return status;
             continue;
         case 'i':
+            if (s.check) {
+                s.check_iat = true;
+                continue;
+            }
             if (s.iat_file.collecting) return reject(s, "IAT file already opened.", arg);
             if (!open_table(s, s.iat_file)) continue;
             if (int status = one_table_a_file(s); status != parse_accepted) return status;
@@ -535,7 +594,8 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
         const char name[] = {'-', option, '\0'};
         if (int status = describe_sensor(s, state, name, arg); status != parse_accepted) return status;
     }
-    return complete_sensor(s, state);
+    if (int status = complete_sensor(s, state); status != parse_accepted) return status;
+    return exclusive_actions(s, state);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ std::string quoted_text(std::string_view text, std::size_t longest) {
             break;
         }
         auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = is_control(c) || c == '\t' || c == '\r' ? 0 : utf8_length(text.substr(i));
+        std::size_t n = is_control(c) || c == '\r' ? 0 : utf8_length(text.substr(i));  // a tab stays a tab
         if (n == 0) {
             out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
             ++i;

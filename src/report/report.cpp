@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "report/checks.h"
+#include "report/table_files.h"
 #include "thermistor/fit.h"
 #include "thermistor/thermistor.h"
 
@@ -151,6 +152,7 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
     if (argc > 0 && argv[0]) s.program_name = argv[0];
     int status = parse_command_line(argc, argv, s);
     if (status != parse_accepted) return status;
+    if (!s.read_files.empty()) return read_back_tables(s);
     solve_coefficients(s);
     table_curve curve = compute_curve(s);
     std::vector<std::string> findings = std::move(s.command_line_findings);
@@ -164,6 +166,7 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
         report(s, "--strict: nothing was written");
         return exit_strict;
     }
+    if (s.check) return check_tables(s, curve);
     write_tables(s, curve);
     return finish_outputs(s);
 }

@@ -64,6 +64,9 @@ struct run_settings {
     bool temperatures_given = false;  // -t was given
     char unit_given = 0;              // 'C' or 'F' once -C or -F has been read
     bool strict = false;              // --strict: any finding of the checks ends the run
+    bool check = false;               // --check: compare the tables of -c and -i with their files, write nothing
+    bool check_cts = false, check_iat = false;
+    std::vector<std::string> read_files;  // --read: existing tables to read back
     sensor_model model = sensor_model::points;
     std::vector<calibration_point> table;  // see sensor_model
     std::vector<int> table_lines;          // --points: the line of each row of `table`

@@ -1,0 +1,191 @@
+#include "table/read_back.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "number_text/number_text.h"
+#include "table/table_numbers.h"
+#include "thermistor/chebyshev.h"
+
+namespace thermtab {
+
+namespace {
+
+// 37.943 x 24055.809477988936 x 100 / 1728: the density factor is this over
+// T + 459.7.
+constexpr double density_constant = 37.943 * 24055.809477988936 * 100.0 / 1728.0;
+
+// A clamped byte bounds 1/T on one side only; these close the other side
+// far beyond any sensor: 10^9 K and 0.01 K.
+constexpr double least_inverse = 1e-9, most_inverse = 100.0;
+
+// 1/T in kelvin at `fahrenheit`: what A + B L + C L^3 must be.
+double inverse_kelvin(double fahrenheit) { return 1.8 / (fahrenheit + 459.67); }
+
+struct slab {
+    double u;          // ln R / scale
+    double low, high;  // bounds on A + B L + C L^3
+};
+
+struct slab_rows {
+    const std::vector<slab>& slabs;
+    chebyshev::row operator()(std::size_t i) const {
+        // |s - centre| <= half-width, as |w s - g| <= 1.
+        const slab& b = slabs[i];
+        double half = (b.high - b.low) / 2.0;
+        return {b.u, 1.0 / half, (b.low + half) / half};
+    }
+};
+
+// The bytes `c` gives, as a run with those coefficients works them out.
+bool gives_every_byte(const run_settings& circuit, const coefficients& c, std::span<const table_bytes> tables,
+                      std::vector<int>& missed) {
+    run_settings s;
+    s.bias = circuit.bias;
+    s.circuit = circuit.circuit;
+    s.A = c.A;
+    s.B = c.B;
+    s.C = c.C;
+    table_curve curve = compute_curve(s);
+    missed.clear();
+    for (int adc = 0; adc <= 255; ++adc) {
+        bool wrong = false;
+        for (const table_bytes& t : tables) {
+            int byte = curve.failure[adc]                  ? (t.kind == table_kind::coolant ? 210 : 100)
+                       : t.kind == table_kind::coolant ? coolant_byte(curve.fahrenheit[adc])
+                                                       : table_integer(curve.density[adc]);
+            wrong = wrong || byte != t.bytes[adc];
+        }
+        if (wrong) missed.push_back(adc);
+    }
+    return missed.empty();
+}
+
+// A double as the command line gives it back: the 17 digits parsed again.
+double as_read(double value) { return std::strtod(exact_text(value).c_str(), nullptr); }
+
+}  // namespace
+
+byte_interval interval_of(table_kind kind, int byte) {
+    if (kind == table_kind::coolant) {
+        if (byte >= 255) return {215.0, std::nullopt};
+        if (byte <= 0) return {std::nullopt, -39.0};
+        return {byte - 40.0, byte - 39.0};
+    }
+    if (byte <= 0) return {density_constant - 459.7, std::nullopt};
+    return {density_constant / (byte + 1.0) - 459.7, density_constant / byte - 459.7};
+}
+
+std::string interval_text(table_kind kind, const byte_interval& interval) {
+    conversion two;
+    two.precision = 2;
+    std::string text;
+    auto number = [&](double v) { append_number(text, v, two); };
+    const char* below = kind == table_kind::coolant ? " <= T" : " < T";
+    const char* above = kind == table_kind::coolant ? " < " : " <= ";
+    if (interval.low && interval.high) {
+        number(*interval.low);
+        text.append(below).append(above);
+        number(*interval.high);
+    } else if (interval.low) {
+        text += kind == table_kind::coolant ? "T >= " : "T > ";
+        number(*interval.low);
+    } else {
+        text += kind == table_kind::coolant ? "T < " : "T <= ";
+        number(*interval.high);
+    }
+    return text;
+}
+
+std::string exact_text(double value) {
+    conversion digits;
+    digits.kind = 'g';
+    digits.precision = 17;
+    std::string text;
+    append_number(text, value, digits);
+    return text;
+}
+
+namespace {
+
+// The slabs of every count's bytes, each drawn in from its edges by
+// `margin` of its width (of one degree at an open end).
+std::vector<slab> slabs_of(const table_curve& circuit, double scale, std::span<const table_bytes> tables,
+                           double margin) {
+    std::vector<slab> slabs;
+    for (int adc = 1; adc <= 254; ++adc) {
+        if (circuit.failure[adc]) continue;
+        double u = std::log(circuit.resistance[adc]) / scale;
+        for (const table_bytes& t : tables) {
+            byte_interval in = interval_of(t.kind, t.bytes[adc]);
+            double inset = (in.low && in.high ? *in.high - *in.low : 1.0) * margin;
+            // A hotter temperature is a smaller 1/T.
+            slabs.push_back({u, in.high ? inverse_kelvin(*in.high - inset) : least_inverse,
+                             in.low ? inverse_kelvin(*in.low + inset) : most_inverse});
+        }
+    }
+    return slabs;
+}
+
+// The coefficients deepest inside the slabs; `largest` above 1 when no
+// coefficients lie inside all of them.
+bool deepest(const std::vector<slab>& slabs, double scale, coefficients& c, double& largest, double x[3]) {
+    slab_rows rows{slabs};
+    chebyshev::row_set<slab_rows> set{rows, slabs.size()};
+    chebyshev::reference ref;
+    if (!chebyshev::first_reference(set, ref)) return false;
+    chebyshev::solution best = chebyshev::solve(set, ref);
+    if (!best.found) return false;
+    std::copy(best.x, best.x + 3, x);
+    c = {as_read(best.x[0]), as_read(best.x[1] / scale), as_read(best.x[2] / (scale * scale * scale))};
+    largest = best.largest;
+    return true;
+}
+
+}  // namespace
+
+read_back read_coefficients(const run_settings& s, std::span<const table_bytes> tables) {
+    table_curve circuit = compute_curve(s);  // only its resistances and failures are used
+    double scale = 1.0;
+    for (int adc = 1; adc <= 254; ++adc)
+        if (!circuit.failure[adc]) scale = std::max(scale, std::fabs(std::log(circuit.resistance[adc])));
+    read_back result;
+    coefficients c;
+    double largest = 0.0, x[3];
+    // Drawn in from the intervals' edges, so that rounding at an edge cannot
+    // move a byte; a margin that empties a slab is too much.
+    for (double margin : {1e-6, 1e-3, 0.05, 0.25}) {
+        if (!deepest(slabs_of(circuit, scale, tables, margin), scale, c, largest, x)) return result;
+        std::vector<int> missed;
+        bool found = gives_every_byte(s, c, tables, missed);
+        if (margin == 1e-6 || found || missed.size() < result.missed.size()) result = {c, found, missed};
+        if (found || largest > 1.0) break;  // exact, or no coefficients give every byte
+    }
+    if (result.found || largest <= 1.0) return result;
+    // None give every byte: leave out the byte furthest from the rest, one
+    // at a time, until the others can all be given; those left out are the
+    // bytes no curve through the others gives.
+    std::vector<slab> slabs = slabs_of(circuit, scale, tables, 1e-6);
+    while (largest > 1.0 && slabs.size() > 4) {
+        std::size_t worst = 0;
+        double furthest = -1.0;
+        slab_rows rows{slabs};
+        for (std::size_t i = 0; i < slabs.size(); ++i) {
+            double r = std::fabs(chebyshev::residual(rows(i), x));
+            if (r > furthest) {
+                furthest = r;
+                worst = i;
+            }
+        }
+        slabs.erase(slabs.begin() + static_cast<std::ptrdiff_t>(worst));
+        if (!deepest(slabs, scale, c, largest, x)) break;
+    }
+    std::vector<int> missed;
+    bool found = gives_every_byte(s, c, tables, missed);
+    if (missed.size() < result.missed.size()) result = {c, found, missed};
+    return result;
+}
+
+}  // namespace thermtab

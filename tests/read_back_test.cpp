@@ -1,0 +1,160 @@
+// Tables read back: the include file reader, and coefficients found from
+// the bytes alone that give every byte again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "report/checks.h"
+#include "report/report.h"
+#include "table/include_file_reader.h"
+#include "table/read_back.h"
+#include "thermistor/thermistor.h"
+
+namespace thermtab {
+namespace {
+
+// The include file of one kind these settings give, as a run writes it.
+std::string table_text(run_settings& s, table_kind kind) {
+    include_file& file = kind == table_kind::coolant ? s.cts_file : s.iat_file;
+    file.collecting = true;
+    s.console_enabled = false;
+    write_tables(s);
+    std::string text(file.text.data(), file.text.size());
+    file.collecting = false;
+    file.text.clear();
+    return text;
+}
+
+table_bytes bytes_of(const std::string& text) {
+    table_bytes t;
+    include_error error;
+    EXPECT_TRUE(read_include_file(text, t, error)) << error.line << ": " << error.what;
+    return t;
+}
+
+// Reads both tables of `s` back and checks that the coefficients found give
+// the same 256 bytes of each again, worked out by a run of their own.
+void expect_round_trip(run_settings& s) {
+    std::vector<table_bytes> tables = {bytes_of(table_text(s, table_kind::coolant)),
+                                       bytes_of(table_text(s, table_kind::air))};
+    read_back found = read_coefficients(s, tables);
+    ASSERT_TRUE(found.found) << found.missed.size() << " counts missed";
+    run_settings again;
+    again.bias = s.bias;
+    again.circuit = s.circuit;
+    again.A = found.c.A;
+    again.B = found.c.B;
+    again.C = found.c.C;
+    EXPECT_EQ(bytes_of(table_text(again, table_kind::coolant)).bytes, tables[0].bytes);
+    EXPECT_EQ(bytes_of(table_text(again, table_kind::air)).bytes, tables[1].bytes);
+}
+
+TEST(ReadBack, RoundTripOfKnownSensors) {
+    const std::vector<const char*> cases[] = {
+        {},                                                  // the built-in sensor
+        {"-t0,70,100", "-r6000,450,190", "-C"},              // the usage example
+        {"-t-40,25,125", "-r247565,10000,556", "-C"},        // C slightly negative
+        {"-b100000"},                                        // cold: 0 over much of the range
+        {"-b50"},                                            // hot: 255 over much of the range
+        {"--sensor", "bmw"},                                 // a fitted table
+        {"--supply", "5", "--adc-ref", "3.3", "--divider", "10000,20000"},  // failures the circuit makes
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "built-in" : args[0]);
+        run_settings s;
+        ASSERT_EQ(testing::parse(args, s), parse_accepted);
+        solve_coefficients(s);
+        expect_round_trip(s);
+    }
+}
+
+// Sensors as they come: 1 to 100 kOhm at 25 °C, beta 3000 to 4500 K, a
+// third coefficient up to 2e-7, any bias from 500 ohm to 20 kOhm; plausible
+// when the checks find nothing wrong with the tables (a 100 kOhm sensor on a
+// 500 ohm bias runs the curve past infinity at the hot end).
+TEST(ReadBack, RoundTripOfRandomPlausibleSensors) {
+    std::uint64_t state = 2026;
+    auto next = [&] {  // splitmix64, uniform in [0, 1)
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
+    };
+    int plausible = 0;
+    while (plausible < 50) {
+        double r25 = 1000.0 * std::pow(100.0, next());
+        double beta = 3000.0 + 1500.0 * next();
+        run_settings s;
+        s.B = 1.0 / beta;
+        s.C = 2e-7 * next();
+        s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
+        s.bias = 500.0 * std::pow(40.0, next());
+        if (!check_settings(s, compute_curve(s)).empty()) continue;
+        SCOPED_TRACE(plausible);
+        ++plausible;
+        expect_round_trip(s);
+    }
+}
+
+TEST(ReadBack, AByteNoCurveGivesIsNamed) {
+    run_settings s;
+    table_bytes t = bytes_of(table_text(s, table_kind::coolant));
+    t.bytes[100] += 5;  // a hand edit: 5 °F off in the middle of the curve
+    read_back found = read_coefficients(s, std::vector<table_bytes>{t});
+    EXPECT_FALSE(found.found);
+    EXPECT_EQ(found.missed, std::vector<int>{100});  // its neighbours are a degree a count apart
+}
+
+TEST(ReadBack, IntervalsOfBytes) {
+    EXPECT_EQ(interval_text(table_kind::coolant, interval_of(table_kind::coolant, 109)), "69.00 <= T < 70.00");
+    EXPECT_EQ(interval_text(table_kind::coolant, interval_of(table_kind::coolant, 255)), "T >= 215.00");
+    EXPECT_EQ(interval_text(table_kind::coolant, interval_of(table_kind::coolant, 0)), "T < -39.00");
+    // 37.943 x 24055.809... x 100 / 1728 = 52820.97: density 100 % is
+    // 528.21 - 459.7 = 68.51 °F, 101 % is 522.98 - 459.7 = 63.28 °F.
+    EXPECT_EQ(interval_text(table_kind::air, interval_of(table_kind::air, 100)), "63.28 < T <= 68.51");
+}
+
+TEST(IncludeFile, EverySpellingOfAByte) {
+    std::string text = "; a table from somewhere else\r\n\r\nTHERMFACTOR:\r\n";
+    const char* spellings[] = {"\tDB\t255T", "  DB 255", "\tdb $FF", "\tDB\t0FFh", "\tDb\t0ffH ; hot", "DB\t255t"};
+    for (int i = 0; i < 256; ++i) text += std::string(spellings[i % 6]) + "\r\n";
+    table_bytes t = bytes_of(text);
+    EXPECT_EQ(t.kind, table_kind::coolant);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(t.bytes[i], 255) << i;
+    EXPECT_EQ(t.lines[0], 4);
+}
+
+TEST(IncludeFile, WhatIsNoTableIsRefusedWithItsLine) {
+    std::string rows;
+    for (int i = 0; i < 256; ++i) rows += "\tDB\t10T\n";
+    const struct {
+        const char* name;
+        std::string text;
+        include_error error;
+    } cases[] = {
+        {"no label", rows, {1, "expected comments, then the THERMFACTOR: or AIRDENFACTOR: label: \"DB\t10T\""}},
+        {"a word", "AIRDENFACTOR:\n" + rows.substr(0, 8 * 10) + "\tDW\t10\n", {12, "expected a DB line: \"DW\t10\""}},
+        {"past a byte", "THERMFACTOR:\n\tDB\t256\n", {2, "expected one byte, 0 to 255 (255, 255T, $FF or 0FFh): \"DB\t256\""}},
+        {"a name", "THERMFACTOR:\n\tDB\tFFh\n", {2, "expected one byte, 0 to 255 (255, 255T, $FF or 0FFh): \"DB\tFFh\""}},
+        {"two bytes", "THERMFACTOR:\n\tDB\t1,2\n", {2, "expected one byte, 0 to 255 (255, 255T, $FF or 0FFh): \"DB\t1,2\""}},
+        {"short", "THERMFACTOR:\n" + rows.substr(0, 8 * 255), {0, "255 DB lines, but a table has 256"}},
+        {"long", "THERMFACTOR:\n" + rows + "\tDB\t1\n", {258, "more than 256 DB lines: \"DB\t1\""}},
+        {"empty", "", {0, "no THERMFACTOR: or AIRDENFACTOR: label"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table_bytes t;
+        include_error error;
+        EXPECT_FALSE(read_include_file(c.text, t, error));
+        EXPECT_EQ(error.line, c.error.line);
+        EXPECT_EQ(error.what, c.error.what);
+    }
+}
+
+}  // namespace
+}  // namespace thermtab
