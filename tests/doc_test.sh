@@ -25,7 +25,7 @@ check_manual() {  # page
     grep -q "^$section" <<<"$text" || { echo "missing section $section" >&2; exit 1; }
   done
   for option in -i -c -l -b -s -r -t -F -C -h -? --help --version --points --beta --strict --sensor --supply \
-    --adc-ref --divider --parallel --series; do
+    --adc-ref --divider --parallel --series --check --read; do
     grep -qF -- "$option" <<<"$text" || { echo "option $option not documented" >&2; exit 1; }
   done
   for item in thermfactor.inc airdenfactor.inc THERMFACTOR AIRDENFACTOR; do
@@ -79,6 +79,24 @@ if points != [254, 254, 254]:
 if "thermtab: GM 121 463 12 sensor data." not in svg:
     sys.exit("the label is not the title")
 PY
+  # Include files: one curve a file, 254 points each (steps), named by the file.
+  mkdir old && (cd old && "$3" -t0,70,100 -r6000,450,190 -C -c) && "$3" -c -i
+  "$plot" old/thermfactor.inc thermfactor.inc files.svg
+  "$plot" airdenfactor.inc air.svg
+  python3 - files.svg air.svg <<'PY'
+import re, sys
+for name, want in ((sys.argv[1], ["old/thermfactor.inc: coolant byte as the temperature it stands for (°F)",
+                                  "thermfactor.inc: coolant byte as the temperature it stands for (°F)"]),
+                   (sys.argv[2], ["airdenfactor.inc: air byte (density factor, %)"])):
+    titles = re.findall(r"<title>([^<]*)</title>", open(name).read())
+    if [t for t in titles if t in want] != want:
+        sys.exit(f"{name}: curves {titles}")
+PY
+  printf 'THERMFACTOR:\n\tDW\t1\n' > bad.inc
+  status=0
+  "$plot" bad.inc bad.svg 2> err.txt || status=$?
+  [ "$status" != 0 ] && [ ! -e bad.svg ] && grep -q "bad.inc: line 2: not a DB line" err.txt ||
+    { echo "bad include file: status $status, $(cat err.txt)" >&2; exit 1; }
   # Help goes to standard output and makes no picture named -h.
   "$plot" -h > help.txt
   "$plot" --help | grep -q '^usage: plot-table' || { echo "no usage from --help" >&2; exit 1; }
