@@ -670,6 +670,9 @@ TEST_F(EndToEnd, LongHelpOnStandardOutputShortHelpAsBefore) {
 
 // ---- Input that is plainly wrong never becomes a table silently ---------------
 
+// What follows a refused long option, as GNU tools end such a message.
+const std::string try_help = "Try 'thermtab --help' for more.\n";
+
 int warnings_in(const std::string& err) {
     int count = 0;
     for (std::size_t at = 0; (at = err.find(": warning: ", at)) != std::string::npos; ++at) ++count;
@@ -712,8 +715,8 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
          {"--points", "points.csv"}, 2,
          "thermtab: points.csv:1: the header puts the resistance first; the columns must be temperature, then "
          "resistance: \"resistance,temperature_c\"\n"},
-        {"no file name", "", {"--points="}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
-        {"no file name apart", "", {"--points", ""}, 2, "thermtab: --points needs a file name (- for standard input)\n"},
+        {"no file name", "", {"--points="}, 2, "thermtab: --points needs a file name (- for standard input)\n" + try_help},
+        {"no file name apart", "", {"--points", ""}, 2, "thermtab: --points needs a file name (- for standard input)\n" + try_help},
         {"a line without end", "0,1\n" + std::string(5000, '1'), {"--points", "points.csv"}, 2,
          "thermtab: points.csv:2: line is longer than 4096 bytes\n"},
         {"repeated resistances only", "0,10\n1,10\n2,20\n3,20\n", {"--points", "points.csv"}, 2,
@@ -933,7 +936,7 @@ TEST_F(EndToEnd, SensorListAndUnknownNames) {
     o = run({"--sensor", "chrysller", "-c"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "thermtab: unknown sensor \"chrysller\"; the nearest: chrysler ('thermtab --sensor list' shows "
-                     "them all)\n");
+                     "them all)\n" + try_help);
     EXPECT_EQ(files(), names{});
     o = run({"--sensor", "gm", "--beta", "3950,10000"});
     EXPECT_EQ(o.status, 2);
@@ -1001,7 +1004,7 @@ TEST_F(EndToEnd, CheckComparesTheTablesAndWritesNothing) {
 
     o = run({"--check", "-t0,70,100"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "thermtab: --check needs -c, -i or both: the tables to compare\n");
+    EXPECT_EQ(o.err, "thermtab: --check needs -c, -i or both: the tables to compare\n" + try_help);
 }
 
 // A directory no table may be written into can still be checked.
@@ -1066,7 +1069,8 @@ TEST_F(EndToEnd, ReadGivesACommandThatWritesTheSameBytes) {
     EXPECT_EQ(o.err, "thermtab: cannot read nosuch.inc: No such file or directory\n");
     o = run({"--read", "edited.inc", "-c"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "thermtab: --read takes no -c or -i: it writes no table and reads the sensor from the file\n");
+    EXPECT_EQ(o.err, "thermtab: --read takes no -c or -i: it writes no table and reads the sensor from the file\n" +
+                         try_help);
 }
 
 }  // namespace

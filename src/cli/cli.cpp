@@ -55,6 +55,14 @@ bool is_decimal_number(const char* p) {
 
 namespace {
 
+// A long option refused: its reason in the "thermtab: ..." form, then where
+// to look, as GNU tools say it.
+int reject_long(run_settings& s, const std::string& message) {
+    report(s, message);
+    platform::write_message(s.errors, "Try '" + s.program_name + " --help' for more.\n");
+    return exit_rejected;
+}
+
 int reject(run_settings& s, std::string_view message, std::string_view argument) {
     show_usage(s, message, argument);
     return exit_rejected;
@@ -251,8 +259,7 @@ int points_failure(run_settings& s, const std::string& source, int line, const s
 int read_points_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--points", arg); status != parse_accepted) return status;
     if (*value == '\0') {
-        report(s, "--points needs a file name (- for standard input)");
-        return exit_rejected;
+        return reject_long(s, "--points needs a file name (- for standard input)");
     }
     state.points_source = value;
     bool from_input = std::strcmp(value, "-") == 0;
@@ -313,8 +320,7 @@ int read_sensor_option(run_settings& s, parse_state& state, const char* arg, con
     std::string message = "unknown sensor \"" + std::string(value) + "\"";
     std::vector<std::string_view> nearest = nearest_presets(value);
     for (std::size_t i = 0; i < nearest.size(); ++i) message.append(i == 0 ? "; the nearest: " : ", ").append(nearest[i]);
-    report(s, message + " ('thermtab --sensor list' shows them all)");
-    return exit_rejected;
+    return reject_long(s, message + " ('thermtab --sensor list' shows them all)");
 }
 
 // --supply, --adc-ref, --divider, --parallel, --series: what is wired.
@@ -331,16 +337,15 @@ int read_circuit_option(run_settings& s, std::string_view name, const char* valu
             c.divider_bottom = bottom;
             return parse_accepted;
         }
-        report(s, "--divider needs RTOP,RBOTTOM in ohms, both positive, not \"" + std::string(value) + "\"");
-        return exit_rejected;
+        return reject_long(s, "--divider needs RTOP,RBOTTOM in ohms, both positive, not \"" + std::string(value) + "\"");
     }
     bool volts = name == "supply" || name == "adc-ref";
     // A series resistor may be 0 ohm; nothing else may.
     bool sound = read_finite(value, number) && (number > 0.0 || (name == "series" && number == 0.0));
     if (!sound) {
-        report(s, "--" + std::string(name) + " needs a " + (name == "series" ? "number of ohms, 0 or more" : volts ? "positive number of volts" : "positive number of ohms") +
-                      ", not \"" + std::string(value) + "\"");
-        return exit_rejected;
+        const char* what = name == "series" ? "number of ohms, 0 or more" : volts ? "positive number of volts"
+                                                                                 : "positive number of ohms";
+        return reject_long(s, "--" + std::string(name) + " needs a " + what + ", not \"" + std::string(value) + "\"");
     }
     std::optional<double>& field = name == "supply"    ? c.supply
                                    : name == "adc-ref" ? c.adc_ref
@@ -379,8 +384,8 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
     if (name == "check") return parse_accepted;  // found before the others (check_asked)
     if (name == "read") {
         if (*value == '\0' || s.read_files.size() == 2) {
-            report(s, *value == '\0' ? "--read needs a file name" : "--read takes two tables at most, one of each kind");
-            return exit_rejected;
+            return reject_long(s, *value == '\0' ? "--read needs a file name"
+                                                  : "--read takes two tables at most, one of each kind");
         }
         s.read_files.push_back(value);
         return parse_accepted;
@@ -436,9 +441,8 @@ int complete_sensor(run_settings& s, parse_state& state) {
         // The preset's points are in its own unit; -C or -F may only agree.
         const sensor_preset& p = *state.preset;
         if (s.unit_given != 0 && s.unit_given != p.unit) {
-            report(s, "--sensor " + std::string(p.id) + ": its temperatures are in " + unit_name(p.unit) + ", but -" +
-                          s.unit_given + " says " + unit_name(s.unit_given));
-            return exit_rejected;
+            return reject_long(s, "--sensor " + std::string(p.id) + ": its temperatures are in " + unit_name(p.unit) +
+                                      ", but -" + s.unit_given + " says " + unit_name(s.unit_given));
         }
         std::vector<calibration_point> points;
         for (const preset_point& point : p.points) points.push_back({to_kelvin(p.unit, point.temperature), point.resistance});
@@ -478,13 +482,11 @@ int exclusive_actions(run_settings& s, const parse_state& state) {
                             : !state.description.empty()                   ? state.description
                                                                            : "";
         if (!clash.empty()) {
-            report(s, "--read takes no " + clash + ": it writes no table and reads the sensor from the file");
-            return exit_rejected;
+            return reject_long(s, "--read takes no " + clash + ": it writes no table and reads the sensor from the file");
         }
     }
     if (s.check && !s.check_cts && !s.check_iat) {
-        report(s, "--check needs -c, -i or both: the tables to compare");
-        return exit_rejected;
+        return reject_long(s, "--check needs -c, -i or both: the tables to compare");
     }
     return parse_accepted;
 }
