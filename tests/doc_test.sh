@@ -9,11 +9,11 @@ what=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-check_manual() {  # page
+check_page() {  # page (.gz or not): formats without a warning; sets $text
   # Any warning from the formatter fails the test.
-  warnings=$(groff -man -Tutf8 -ww -z "$1" 2>&1)
+  warnings=$(zcat -f "$1" | groff -man -Tutf8 -ww -z 2>&1)
   if [ -n "$warnings" ]; then
-    echo "groff warnings: $warnings" >&2
+    echo "groff warnings in $1: $warnings" >&2
     exit 1
   fi
   text=$(MANWIDTH=100 man -l "$1" 2>"$scratch/man.err" | col -b)
@@ -21,6 +21,10 @@ check_manual() {  # page
     cat "$scratch/man.err" >&2
     exit 1
   fi
+}
+
+check_manual() {  # page
+  check_page "$1"
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS CHECKS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
     grep -q "^$section" <<<"$text" || { echo "missing section $section" >&2; exit 1; }
   done
@@ -35,7 +39,8 @@ check_manual() {  # page
 
 check_installed() {  # prefix: bin/thermtab, bin/thermtab-plot, the manual page
   [ -x "$1/bin/thermtab" ] && [ -x "$1/bin/thermtab-plot" ] || { echo "programs not installed under $1" >&2; exit 1; }
-  check_manual "$1/share/man/man1/thermtab.1"
+  check_manual "$1/share/man/man1/thermtab.1.gz"
+  check_page "$1/share/man/man1/thermtab-plot.1.gz"
   (cd "$scratch" && "$1/bin/thermtab" -i -c && [ "$(wc -l < thermfactor.inc)" -eq 265 ] && rm thermfactor.inc airdenfactor.inc)
   "$1/bin/thermtab-plot" --help | grep -q '^usage: thermtab-plot' || { echo "thermtab-plot --help" >&2; exit 1; }
 }
@@ -55,6 +60,14 @@ package)
   dpkg-deb -x "$deb" "$scratch/root"
   [ "$(dpkg-deb -f "$deb" Package)" = thermtab ] || { echo "package name" >&2; exit 1; }
   check_installed "$scratch/root/usr"
+  # What a distribution asks of a package: lintian finds no error, and warns
+  # of nothing but what is overridden with its reason.
+  if ! command -v lintian >/dev/null; then
+    echo "lintian is missing" >&2
+    exit 1
+  fi
+  lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
+  lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian found faults" >&2; exit 1; }
   ;;
 plot)
   plot=$2/tools/plot-table
@@ -79,6 +92,25 @@ if points != [254, 254, 254]:
 if "thermtab: GM 121 463 12 sensor data." not in svg:
     sys.exit("the label is not the title")
 PY
+  # The confirmation block's points are marked: three, for three points.
+  "$3" -t0,70,100 -r6000,450,190 -C | "$plot" points.svg
+  python3 - points.svg <<'PY'
+import re, sys
+svg = open(sys.argv[1]).read()
+parts = re.split(r'<g id="gnuplot_plot_\d+" ><title>', svg)[1:]
+groups = {p.split("</title>")[0]: p for p in parts}
+marks = groups.get("measured points (°F)", "").count("<use xlink:href='#gpPt")
+if marks != 3 + 1:  # the legend's sample and one a point
+    sys.exit(f"measured points: {marks} marks in {list(groups)}")
+PY
+  # Temperatures that are not numbers: one line saying so, no picture.
+  status=0
+  "$3" -t0,50,100 -r1000,1000,200 -C 2>/dev/null | "$plot" nan.svg 2> err.txt || status=$?
+  [ "$status" = 1 ] && [ ! -e nan.svg ] && [ "$(wc -l < err.txt)" = 1 ] && grep -q "not numbers" err.txt ||
+    { echo "table of nan: status $status, $(cat err.txt)" >&2; exit 1; }
+  status=0
+  "$plot" --frobnicate 2> err.txt || status=$?
+  [ "$status" = 2 ] && grep -q "unknown option --frobnicate" err.txt || { echo "unknown option: $status" >&2; exit 1; }
   # Include files: one curve a file, 254 points each (steps), named by the file.
   mkdir old && (cd old && "$3" -t0,70,100 -r6000,450,190 -C -c) && "$3" -c -i
   "$plot" old/thermfactor.inc thermfactor.inc files.svg
@@ -107,6 +139,40 @@ PY
   PATH="$scratch/fake:$PATH" "$plot" failed.svg < table.txt 2> err.txt || status=$?
   [ "$status" != 0 ] && [ ! -e failed.svg ] && grep -q "broken on purpose" err.txt ||
     { echo "failed plot: status $status, $(ls), $(cat err.txt)" >&2; exit 1; }
+  ;;
+examples)
+  # Every example command of README and the manual pages, run as written, in
+  # order, in a directory that holds what the project ships (examples/).
+  # Each must run: status 0, or 4 where it is --check or --read saying a
+  # table differs; never a refused command line (2) or a missing file (1).
+  src=$2
+  mkdir -p "$scratch/bin" "$scratch/run"
+  ln -s "$3" "$scratch/bin/thermtab"
+  ln -s "$src/tools/plot-table" "$scratch/bin/thermtab-plot"
+  cp -r "$src/examples" "$scratch/run/"
+  # The tuner's earlier table that the plotting examples compare with.
+  mkdir "$scratch/run/old" && (cd "$scratch/run/old" && "$3" -c -i)
+  {
+    # README: indented code lines that are a thermtab command ("$ " or not).
+    sed -n -E 's/^ {4,}(\$ )?(thermtab( |-plot )[^:].*)$/\2/p' "$src/README.md"
+    # The manual pages: the command lines of their EXAMPLES, unescaped.
+    for page in "$src/doc/thermtab.1" "$src/doc/thermtab-plot.1"; do
+      sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" | grep -E '^thermtab' | sed 's/\\-/-/g'
+    done
+  } > "$scratch/commands"
+  [ "$(wc -l < "$scratch/commands")" -ge 20 ] || { echo "too few examples found: $(cat "$scratch/commands")" >&2; exit 1; }
+  while IFS= read -r command; do
+    status=0
+    (cd "$scratch/run" && PATH="$scratch/bin:$PATH" bash -c "$command" </dev/null >"$scratch/out" 2>"$scratch/err") || status=$?
+    case "$status:$command" in
+    0:* | 4:*--check* | 4:*--read*) ;;
+    *)
+      echo "example failed (status $status): $command" >&2
+      cat "$scratch/err" >&2
+      exit 1
+      ;;
+    esac
+  done < "$scratch/commands"
   ;;
 *)
   echo "unknown check $what" >&2
