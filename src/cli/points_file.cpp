@@ -1,9 +1,8 @@
 #include "cli/points_file.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdlib>
 #include <cmath>
-#include <system_error>
 
 #include "cli/cli.h"
 
@@ -93,13 +92,8 @@ number_status parse_number(std::string_view field, double& value) {
         text = large.c_str();
     }
     if (!is_decimal_number(text)) return number_status::not_a_number;
-    // The nearest double, as strtod gives it, without its locale and its
-    // slow path: a logged table has millions of numbers.
-    std::string_view digits = field;
-    if (digits.front() == '+') digits.remove_prefix(1);
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || std::isinf(value))
-        return number_status::out_of_range;
+    value = std::strtod(text, nullptr);  // the syntax is plain decimal: no locale, hex or inf reaches it
+    if (std::isinf(value)) return number_status::out_of_range;
     if (value == 0.0)
         for (char c : field) {
             if (c == 'e' || c == 'E') break;

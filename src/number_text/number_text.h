@@ -126,6 +126,10 @@ inline constexpr std::size_t conversion_room = 96;
 
 // "%%" is a '%'; any other '%' must begin a conversion: flags ' ', '+', '-',
 // a width, a precision and one of d f g s.
+// Reached only by a format that is wrong. Not constexpr, so the compiler
+// refuses such a format; it needs no exceptions, which WebAssembly lacks.
+inline void format_has_a_percent_that_is_not_a_conversion() {}
+
 template <format_string F>
 consteval auto parse_format() {
     constexpr std::size_t N = sizeof F.text;
@@ -156,7 +160,7 @@ consteval auto parse_format() {
             for (c.precision = 0, ++i; i < format.size() && is_digit(format[i]); ++i)
                 c.precision = c.precision * 10 + (format[i] - '0');
         if (i == format.size() || (format[i] != 'd' && format[i] != 'f' && format[i] != 'g' && format[i] != 's'))
-            throw "format has a '%' that is not a conversion";
+            format_has_a_percent_that_is_not_a_conversion();
         c.kind = format[i++];
         piece.has_conversion = true;
         ++result.conversions;
