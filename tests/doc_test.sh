@@ -2,8 +2,9 @@
 # Checks the manual page, the installed files and the plot script.
 #   doc_test.sh manual SOURCE_DIR
 #   doc_test.sh install BUILD_DIR
-#   doc_test.sh package BUILD_DIR
+#   doc_test.sh package BUILD_DIR [lintian|no-lintian]
 #   doc_test.sh plot SOURCE_DIR THERMTAB
+#   doc_test.sh examples SOURCE_DIR THERMTAB
 set -euo pipefail
 what=$1
 scratch=$(mktemp -d)
@@ -62,6 +63,7 @@ package)
   check_installed "$scratch/root/usr"
   # What a distribution asks of a package: lintian finds no error, and warns
   # of nothing but what is overridden with its reason.
+  [ "${3:-lintian}" = lintian ] || exit 0
   if ! command -v lintian >/dev/null; then
     echo "lintian is missing" >&2
     exit 1
