@@ -2,7 +2,7 @@
 # Checks the manual page, the installed files and the plot script.
 #   doc_test.sh manual SOURCE_DIR
 #   doc_test.sh install BUILD_DIR
-#   doc_test.sh package BUILD_DIR [lintian|no-lintian]
+#   doc_test.sh package BUILD_DIR [lintian|no-lintian] [PAGE]
 #   doc_test.sh plot SOURCE_DIR THERMTAB
 #   doc_test.sh examples SOURCE_DIR THERMTAB
 set -euo pipefail
@@ -61,6 +61,10 @@ package)
   dpkg-deb -x "$deb" "$scratch/root"
   [ "$(dpkg-deb -f "$deb" Package)" = thermtab ] || { echo "package name" >&2; exit 1; }
   check_installed "$scratch/root/usr"
+  # The page, when the build was given one, byte for byte.
+  if [ -n "${4:-}" ]; then
+    cmp -s "$4" "$scratch/root/usr/share/thermtab/thermtab.html" || { echo "the page is not in the package" >&2; exit 1; }
+  fi
   # What a distribution asks of a package: lintian finds no error, and warns
   # of nothing but what is overridden with its reason.
   [ "${3:-lintian}" = lintian ] || exit 0

@@ -1,0 +1,89 @@
+// thermtab in the browser: the page hands a command line and its input files
+// to the same write_report the command line runs, and takes back the status,
+// the console text, the messages and the files. Nothing here computes.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+#include "settings/memory_files.h"
+
+namespace {
+
+std::string console_text, messages_text;
+std::string passed;  // what the page writes before a call
+
+}  // namespace
+
+extern "C" {
+
+// Room for `size` bytes the page writes into before the next call.
+__attribute__((export_name("thermtab_buffer"))) char* thermtab_buffer(std::size_t size) {
+    passed.assign(size, '\0');
+    return passed.data();
+}
+
+// The buffer becomes the file `name` (the first `name_size` bytes) for the next run.
+__attribute__((export_name("thermtab_put_file"))) void thermtab_put_file(std::size_t name_size) {
+    thermtab::platform::memory_files()[passed.substr(0, name_size)] = passed.substr(name_size);
+}
+
+// Runs thermtab with the arguments in the buffer, each ended by a NUL; the
+// files put before it are its disk. Returns the exit status.
+__attribute__((export_name("thermtab_run"))) int thermtab_run() {
+    std::vector<std::string> args = {"thermtab"};
+    for (std::size_t at = 0; at < passed.size();) {
+        std::size_t end = passed.find('\0', at);
+        if (end == std::string::npos) end = passed.size();
+        args.push_back(passed.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    char *console_data = nullptr, *messages_data = nullptr;
+    std::size_t console_size = 0, messages_size = 0;
+    std::FILE* console = open_memstream(&console_data, &console_size);
+    std::FILE* messages = open_memstream(&messages_data, &messages_size);
+    int status;
+    {
+        thermtab::run_settings s;
+        s.console = console;
+        s.errors = messages;
+        status = thermtab::write_report(static_cast<int>(args.size()), argv.data(), s);
+    }
+    std::fclose(console);
+    std::fclose(messages);
+    console_text.assign(console_data, console_size);
+    messages_text.assign(messages_data, messages_size);
+    std::free(console_data);
+    std::free(messages_data);
+    return status;
+}
+
+// What a run left: 0 the console, 1 the messages, 2 the file named in the
+// buffer (empty when there is none). Returns its address; its size is
+// thermtab_result_size's.
+__attribute__((export_name("thermtab_result"))) const char* thermtab_result(int which) {
+    if (which == 0) return console_text.data();
+    if (which == 1) return messages_text.data();
+    auto& files = thermtab::platform::memory_files();
+    auto file = files.find(passed);
+    return file == files.end() ? "" : file->second.data();
+}
+
+__attribute__((export_name("thermtab_result_size"))) std::size_t thermtab_result_size(int which) {
+    if (which == 0) return console_text.size();
+    if (which == 1) return messages_text.size();
+    auto& files = thermtab::platform::memory_files();
+    auto file = files.find(passed);
+    return file == files.end() ? 0 : file->second.size();
+}
+
+// Forgets every file: each run starts from what the page puts.
+__attribute__((export_name("thermtab_clear_files"))) void thermtab_clear_files() {
+    thermtab::platform::memory_files().clear();
+}
+
+}  // extern "C"
