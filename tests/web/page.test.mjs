@@ -65,13 +65,20 @@ after(async () => {
 
 const runInPage = (args, files) => page.evaluate((a, f) => window.thermtab.run(a, f), args, files);
 
-test("the usage example's downloads are the golden tables", async () => {
-  const out = await runInPage(["-t0,70,100", "-r6000,450,190", "-C", "-i", "-c"], {});
-  assert.equal(out.status, 0);
-  assert.equal(out.messages, "");
-  assert.equal(out.console, "");
-  assert.equal(out.files["thermfactor.inc"], golden("example_thermfactor.inc"));
-  assert.equal(out.files["airdenfactor.inc"], golden("example_airdenfactor.inc"));
+test("the golden cases' tables, byte for byte", async () => {
+  for (const [args, prefix] of [
+    [["-t0,70,100", "-r6000,450,190", "-C", "-i", "-c"], "example"],
+    [["-i", "-c"], "builtin"],
+  ]) {
+    const out = await runInPage(args, {});
+    assert.equal(out.status, 0);
+    assert.equal(out.messages, "");
+    assert.equal(out.console, "");
+    assert.equal(out.files["thermfactor.inc"], golden(prefix + "_thermfactor.inc"));
+    assert.equal(out.files["airdenfactor.inc"], golden(prefix + "_airdenfactor.inc"));
+  }
+  const shown = await runInPage([], {});
+  assert.equal(shown.console, golden("builtin_console.txt"));
 });
 
 test("a pasted maker's table and a beta sensor give the command line's bytes", async () => {
