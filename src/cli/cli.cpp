@@ -402,6 +402,22 @@ double to_kelvin(char unit, double t) {
     return t;
 }
 
+// Measured points (kelvin, ohms) describe the sensor: three are solved
+// exactly, as the same -t and -r would be; more are fitted. `lines` and
+// `source` say where each came from, for messages.
+void use_points(run_settings& s, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
+    s.measured = true;
+    s.temperatures_given = true;
+    s.table_lines = std::move(lines);
+    s.table_source = std::move(source);
+    if (points.size() == 3) {
+        std::copy(points.begin(), points.end(), s.points.begin());
+    } else {
+        s.model = sensor_model::table;
+        s.table = std::move(points);
+    }
+}
+
 // After the last argument: the unit applied, the points or the beta sensor in place.
 int complete_sensor(run_settings& s, parse_state& state) {
     // The unit applies to all three temperatures, wherever they came from.
@@ -424,18 +440,7 @@ int complete_sensor(run_settings& s, parse_state& state) {
                                       "temperature " + general_text(row.temperature) + " is at or below absolute zero");
             row.temperature = t;
         }
-        std::vector<calibration_point> points = std::move(state.rows);
-        s.table_lines = std::move(state.lines);
-        s.table_source = source_name(state.points_source);
-        s.measured = true;
-        s.temperatures_given = true;
-        if (points.size() == 3) {
-            // Exactly the solve of the same points given with -t and -r.
-            std::copy(points.begin(), points.end(), s.points.begin());
-        } else {
-            s.model = sensor_model::table;
-            s.table = std::move(points);
-        }
+        use_points(s, std::move(state.rows), std::move(state.lines), source_name(state.points_source));
     }
     if (state.preset) {
         // The preset's points are in its own unit; -C or -F may only agree.
@@ -445,17 +450,12 @@ int complete_sensor(run_settings& s, parse_state& state) {
                                       ", but -" + s.unit_given + " says " + unit_name(s.unit_given));
         }
         std::vector<calibration_point> points;
-        for (const preset_point& point : p.points) points.push_back({to_kelvin(p.unit, point.temperature), point.resistance});
-        s.measured = true;
-        s.temperatures_given = true;
-        if (points.size() == 3) {
-            std::copy(points.begin(), points.end(), s.points.begin());
-        } else {
-            s.model = sensor_model::table;
-            s.table = std::move(points);
-            for (std::size_t i = 0; i < p.points.size(); ++i) s.table_lines.push_back(static_cast<int>(i + 1));
-            s.table_source = "--sensor " + std::string(p.id) + ", point";
+        std::vector<int> numbers;
+        for (const preset_point& point : p.points) {
+            points.push_back({to_kelvin(p.unit, point.temperature), point.resistance});
+            numbers.push_back(static_cast<int>(numbers.size() + 1));
         }
+        use_points(s, std::move(points), std::move(numbers), "--sensor " + std::string(p.id) + ", point");
         // Which sensor was meant, kept in the tables themselves.
         if (!s.label_given)
             s.label = std::string(p.description) + " (--sensor " + std::string(p.id) + "; " + std::string(p.source) + ")";

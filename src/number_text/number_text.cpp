@@ -238,4 +238,12 @@ std::string general_text(double value) {
     return text;
 }
 
+std::string fixed_text(double value, int decimals) {
+    std::string text;
+    conversion conv;
+    conv.precision = decimals;
+    append_number(text, value, conv);
+    return text;
+}
+
 }  // namespace thermtab

@@ -82,6 +82,9 @@ void append_number(std::string& out, double value, const conversion& conv);
 // `value` as "%g" writes it, for messages.
 std::string general_text(double value);
 
+// `value` with `decimals` digits after the point, as "%.<decimals>f" writes it.
+std::string fixed_text(double value, int decimals);
+
 // Appends `value` through the exact path, padded to the conversion's width.
 void append_exact_number(text_buffer& out, double value, const conversion& conv);
 

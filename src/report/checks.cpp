@@ -12,13 +12,7 @@ namespace {
 
 std::string ohms(double value) { return general_text(value) + " ohm"; }
 
-std::string degrees(double fahrenheit) {
-    conversion conv;
-    conv.precision = 2;
-    std::string text;
-    append_number(text, fahrenheit, conv);
-    return text + " °F";
-}
+std::string degrees(double fahrenheit) { return fixed_text(fahrenheit, 2) + " °F"; }
 std::string point_name(std::size_t k) { return "calibration point " + std::to_string(k + 1); }
 
 void check_coefficients(const run_settings& s, std::vector<std::string>& findings) {

@@ -83,13 +83,9 @@ void write_confirmation(run_settings& s) {
         }
         std::sort(order.begin(), order.end());  // listed in table order, as a short table is
         double rms = std::sqrt(squares / static_cast<double>(points.size()));
-        std::string summary = std::to_string(points.size()) + " rows; largest difference ";
-        conversion three;
-        three.precision = 3;
-        append_number(summary, largest, three);
-        summary += " dF, root-mean-square ";
-        append_number(summary, rms, three);
-        summary += " dF. The " + std::to_string(worst_rows) + " largest:";
+        std::string summary = std::to_string(points.size()) + " rows; largest difference " + fixed_text(largest, 3) +
+                              " dF, root-mean-square " + fixed_text(rms, 3) + " dF. The " +
+                              std::to_string(worst_rows) + " largest:";
         emit<"; %s\n">(s, OUT_ALL, summary);
         emit<";    Resistance    Input Temp     Computed\n">(s, OUT_ALL);
         for (std::size_t i : order) write_point(s, points[i]);

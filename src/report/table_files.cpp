@@ -38,13 +38,7 @@ std::string include_failure(const std::string& name, const include_error& error)
     return text.append(": ").append(error.what);
 }
 
-std::string fahrenheit_text(double value) {
-    conversion two;
-    two.precision = 2;
-    std::string text;
-    append_number(text, value, two);
-    return text + " °F";
-}
+std::string fahrenheit_text(double value) { return fixed_text(value, 2) + " °F"; }
 
 // The command line that gives these coefficients with this bias and circuit.
 std::string command_line(const run_settings& s, const coefficients& c, bool coolant, bool air) {

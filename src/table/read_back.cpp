@@ -79,10 +79,8 @@ byte_interval interval_of(table_kind kind, int byte) {
 }
 
 std::string interval_text(table_kind kind, const byte_interval& interval) {
-    conversion two;
-    two.precision = 2;
     std::string text;
-    auto number = [&](double v) { append_number(text, v, two); };
+    auto number = [&](double v) { text += fixed_text(v, 2); };
     const char* below = kind == table_kind::coolant ? " <= T" : " < T";
     const char* above = kind == table_kind::coolant ? " < " : " <= ";
     if (interval.low && interval.high) {
