@@ -85,10 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.input = empty_input;
         status = thermtab::write_report(static_cast<int>(words.size()), argv.data(), s);
     }
-    if (status < 0 || status > 3) fail("exit status", std::to_string(status));
+    // 4: --check or --read found a table that differs; neither writes one.
+    if (status < 0 || status > 4) fail("exit status", std::to_string(status));
     for (const auto& entry : fs::directory_iterator(fs::current_path())) {
         std::string name = entry.path().filename().string();
-        if (status == 2 || status == 3) fail("a rejected or strict run left a file", name);
+        if (status >= 2) fail("a rejected, strict or checking run left a file", name);
         if (name == "thermfactor.inc")
             check_table(entry.path(), "THERMFACTOR:");
         else if (name == "airdenfactor.inc")
