@@ -280,14 +280,18 @@
     }
     $("args").addEventListener("input", update);
     $("line-ends").addEventListener("change", update);
-    $("table-file").addEventListener("change", () => {
-      const file = $("table-file").files[0];
-      if (file) file.text().then((content) => {
-        $("table").value = content;
-        $("mode").value = "table";
-        showMode();
-        fromForm();
-      });
+    // A maker's table chosen as a file or dropped anywhere on the page.
+    const takeTable = (file) => file && file.text().then((content) => {
+      $("table").value = content;
+      $("mode").value = "table";
+      showMode();
+      fromForm();
+    });
+    $("table-file").addEventListener("change", () => takeTable($("table-file").files[0]));
+    document.addEventListener("dragover", (event) => event.preventDefault());
+    document.addEventListener("drop", (event) => {
+      event.preventDefault();
+      takeTable(event.dataTransfer.files[0]);
     });
     update();
     window.thermtab.readyMs = performance.now();

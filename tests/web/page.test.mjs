@@ -134,6 +134,17 @@ test("the form builds the command line, and a change shows within moments", asyn
   assert.equal(rows, 256);
 });
 
+test("a maker's table chosen as a file gives the command line's tables", async () => {
+  const input = await page.$("#table-file");
+  await input.uploadFile(join(process.env.EXAMPLES_DIR, "ntc-10k-epcos-b57330v2103.csv"));
+  await page.waitForFunction(() => document.getElementById("command").textContent.includes("--points table.csv"));
+  const fetchLink = (id) => page.evaluate((i) => fetch(document.getElementById(i).href).then((r) => r.text()), id);
+  const cli = commandLine(["--points", "table.csv", "-C", "-c", "-i"], { "table.csv": epcos });
+  assert.equal(await fetchLink("download-coolant"), cli.tables["thermfactor.inc"]);
+  assert.equal(await fetchLink("download-air"), cli.tables["airdenfactor.inc"]);
+  assert.match(page.url(), /&table=/);
+});
+
 test("nothing went to the network and nothing failed", () => {
   assert.deepEqual(problems, []);
 });
