@@ -704,8 +704,8 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
          "thermtab: points.csv:2: not a line of text (byte \\xff at column 1): \"" +
              [] { std::string e; for (int i = 0; i < 60; ++i) e += "\\xff"; return e; }() + "...\"\n"},
         // A mistyped first row is not a header.
-        {"mistyped first row", "-40,190k\n25,10000\n125,339\n150,200\n", {"--points", "points.csv", "-C"}, 2,
-         "thermtab: points.csv:1: \"190k\" is not a number\n"},
+        {"mistyped first row", "-40,19o\n25,10000\n125,339\n150,200\n", {"--points", "points.csv", "-C"}, 2,
+         "thermtab: points.csv:1: \"19o\" is not a number\n"},
         {"header unit against -F", "T(°C),R\n" + example_rows, {"--points", "points.csv", "-F"}, 2,
          "thermtab: points.csv:1: the header gives the temperatures in °C, but -F says °F\n"},
         {"kelvin header against -C", "temperature [K], resistance [ohm]\n" + example_rows,
@@ -741,7 +741,7 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
 // What a spreadsheet exports: a byte order mark and a header naming the
 // unit. The header's °C needs no -C, and an agreeing -C changes nothing.
 TEST_F(EndToEnd, HeaderUnitAndByteOrderMark) {
-    const std::string headers[] = {"\xEF\xBB\xBFT(°C),R(ohm)\n", "temp_c\tresistance\n", "Temperature [degC] Resistance [kOhm]\n",
+    const std::string headers[] = {"\xEF\xBB\xBFT(°C),R(ohm)\n", "temp_c\tresistance\n", "Temperature [degC] Resistance [Ohm]\n",
                                    "# a sensor\nCelsius Ohms\n"};
     for (const std::string& header : headers) {
         for (const char* unit : {"", "-C"}) {

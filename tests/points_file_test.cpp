@@ -48,7 +48,8 @@ TEST(PointsFile, ReadsWhatMakersPublishAndRejectsTheRest) {
          {{273.15, 6000, 1}, {343.15, 450, 2}, {373.15, 190, 3}, {298.15, 2000, 4}}, {}},
         // Only the first line may be a header.
         {"text in a later line", "T R\n1,2\n3,x\n5,6\n", {}, {3, "\"x\" is not a number"}},
-        {"a number with a unit", "1,2\n3,4ohm\n5,6\n", {}, {2, "\"4ohm\" is not a number"}},
+        {"a number with a unit", "1,2\n3,4ohm\n5,6\n", {{1, 2, 1}, {3, 4, 2}, {5, 6, 3}}, {}},
+        {"a number with a word after it", "1,2\n3,4oh\n5,6\n", {}, {2, "\"4oh\" is not a number"}},
         {"three fields", "1,2\n3,4,5\n6,7\n", {}, {2, "expected a temperature and a resistance: \"3,4,5\""}},
         {"semicolons", "1,2\n3;4\n6,7\n", {}, {2, "expected a temperature and a resistance: \"3;4\""}},
         {"zero resistance", "1,2\n3,0\n5,6\n", {}, {2, "resistance 0 is not positive"}},
@@ -94,7 +95,7 @@ TEST(PointsFile, TablesThatAreNotPlainlyTablesAreRefused) {
         {"byte order mark", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", {{1, 2, 1}, {3, 4, 2}, {5, 6, 3}}, {}},
         {"header naming a unit", "T(°C),R\n1,2\n3,4\n5,6\n", {{1, 2, 2}, {3, 4, 3}, {5, 6, 4}}, {}},
         {"repeated resistances in a fit", "1,2\n3,4\n5,4\n6,7\n", {{1, 2, 1}, {3, 4, 2}, {5, 4, 3}, {6, 7, 4}}, {}},
-        {"mistyped first row", "-40,190k\n1,2\n3,4\n", {}, {1, "\"190k\" is not a number"}},
+        {"mistyped first row", "-40,19o\n1,2\n3,4\n", {}, {1, "\"19o\" is not a number"}},
         {"first row with a point", ".5,10\n1,2\n3,4\n", {{0.5, 10, 1}, {1, 2, 2}, {3, 4, 3}}, {}},
         {"overflow", "1,2\n3,1e999\n5,6\n", {}, {2, "\"1e999\" is out of range for a number"}},
         {"underflow to zero", "1,2\n1e-400,4\n5,6\n", {}, {2, "\"1e-400\" is out of range for a number"}},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/points_file.h"
+#include "number_words/number_words.h"
 #include "settings/platform.h"
 #include "thermistor/sensor_presets.h"
 #include "thermistor/thermistor.h"
@@ -36,22 +37,6 @@ const char* const help_text =
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-bool is_decimal_number(const char* p) {
-    if (*p == '+' || *p == '-') ++p;
-    bool digits = false;
-    for (; is_digit(*p); ++p) digits = true;
-    if (*p == '.')
-        for (++p; is_digit(*p); ++p) digits = true;
-    if (!digits) return false;
-    if (*p == 'e' || *p == 'E') {
-        ++p;
-        if (*p == '+' || *p == '-') ++p;
-        if (!is_digit(*p)) return false;
-        while (is_digit(*p)) ++p;
-    }
-    return *p == '\0';
-}
 
 namespace {
 
@@ -146,6 +131,8 @@ struct parse_state {
     char header_unit = 0;  // the unit the table's header names
     int header_line = 0;
     const sensor_preset* preset = nullptr;  // --sensor
+    const char* r25 = nullptr;  // --r25, found before the table it scales is read
+    bool ratios = false;        // the table gives R/R25
     bool beta_given = false;
     double beta_values[3] = {};
     int beta_count = 0;
@@ -161,7 +148,8 @@ struct long_option {
 
 const long_option long_options[] = {
     {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
-    {"parallel", true}, {"points", true},  {"read", true},    {"sensor", true},   {"series", true},
+    {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
+    {"series", true},
     {"strict", false}, {"supply", true},   {"version", false},
 };
 
@@ -174,17 +162,27 @@ const long_option* find_long_option(std::string_view name) {
 // The single letters that take a value, attached or in the next argument.
 bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", letter) != nullptr; }
 
-// Whether --check is among the arguments (and not the value of an option):
-// -c and -i then name the tables to compare, and no temporary is created.
-bool check_asked(int argc, const char* const* argv) {
+// What must be known before the arguments are read in order: whether
+// --check is among them (-c and -i then name the tables to compare, and no
+// temporary is created), and the value of --r25, which scales a table read
+// before it. An option's value is never taken for an option.
+struct looked_ahead {
+    bool check = false;
+    const char* r25 = nullptr;
+};
+
+looked_ahead look_ahead(int argc, const char* const* argv) {
+    looked_ahead found;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--check") return true;
+        if (arg == "--check") found.check = true;
+        if (arg.substr(0, 6) == "--r25=") found.r25 = argv[i] + 6;
+        if (arg == "--r25" && i + 1 < argc) found.r25 = argv[i + 1];
         if (arg.size() == 2 && arg[0] == '-' && takes_value(arg[1])) ++i;
         const long_option* o = arg.substr(0, 2) == "--" ? find_long_option(arg.substr(2)) : nullptr;
         if (o && o->takes_value) ++i;  // "--name value"; "--name=value" is not found by its whole text
     }
-    return false;
+    return found;
 }
 
 const char* const long_help_text =
@@ -254,6 +252,28 @@ int points_failure(run_settings& s, const std::string& source, int line, const s
     return exit_rejected;
 }
 
+// Ohms as a long option takes them: plain, or as a schematic writes them.
+// False when the text is none of those; a prefix ohms are not written with
+// (4.7m) is named in `message`, which otherwise stays the option's own.
+bool read_ohms_option(std::string_view option, const char* text, double& value, std::string& message) {
+    std::string why;
+    if (ohms_value(text, value, why) == number_status::ok) return true;
+    if (read_ohms(text).status == ohms_word::unknown_prefix) message = "--" + std::string(option) + ": " + why;
+    return false;
+}
+
+int read_r25(run_settings& s, const char* value, decimal& r25) {
+    ohms_word w = read_ohms(value);
+    double ohms = 0.0;
+    if (w.status == ohms_word::ok && nearest_double(w.ohms, ohms) == number_status::ok && ohms > 0.0) {
+        r25 = w.ohms;
+        return parse_accepted;
+    }
+    std::string message = "--r25 needs the resistance at 25 °C, a positive number of ohms, not \"" + std::string(value) + "\"";
+    if (w.status == ohms_word::unknown_prefix) read_ohms_option("r25", value, ohms, message);
+    return reject_long(s, message);
+}
+
 // Reads the table piece by piece: a logged table may be far larger than any
 // datasheet, and is never held as text.
 int read_points_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
@@ -266,6 +286,11 @@ int read_points_option(run_settings& s, parse_state& state, const char* arg, con
     std::FILE* in = from_input ? s.input : platform::open_for_reading(value);
     if (!in) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(errno));
     points_reader reader;
+    if (state.r25) {
+        decimal r25;
+        if (int status = read_r25(s, state.r25, r25); status != parse_accepted) return status;
+        reader.set_r25(r25);
+    }
     // A row takes four bytes at the least ("1 2\n"); most take twice that.
     if (long size = platform::file_size(in); size > 0) reader.expect_rows(static_cast<std::size_t>(size) / 8 + 16);
     char buffer[65536];
@@ -280,6 +305,7 @@ int read_points_option(run_settings& s, parse_state& state, const char* arg, con
     state.lines = reader.take_lines();
     state.header_unit = reader.header_unit();
     state.header_line = reader.header_line();
+    state.ratios = reader.ratios();
     return parse_accepted;
 }
 
@@ -292,13 +318,16 @@ bool read_finite(const std::string& text, double& value) {
 
 int read_beta_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--beta", arg); status != parse_accepted) return status;
-    // BETA,R0[,T0]: plain positive numbers, nothing else.
+    // BETA,R0[,T0]: plain positive numbers; R0 in ohms may be written as on a schematic.
     std::string_view text(value);
     int count = 0;
     bool sound = !text.empty();
     while (sound && count < 3) {
         std::size_t comma = text.find(',');
-        sound = read_finite(std::string(text.substr(0, comma)), state.beta_values[count]);
+        std::string part(text.substr(0, comma));
+        std::string ignored;
+        sound = count == 1 ? ohms_value(part, state.beta_values[count], ignored) == number_status::ok
+                           : read_finite(part, state.beta_values[count]);
         if (sound) ++count;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
@@ -327,26 +356,29 @@ int read_sensor_option(run_settings& s, parse_state& state, const char* arg, con
 int read_circuit_option(run_settings& s, std::string_view name, const char* value) {
     divider_circuit& c = s.circuit;
     double number = 0.0;
+    std::string message;
     if (name == "divider") {
         std::string_view text(value);
         std::size_t comma = text.find(',');
         double top = 0.0, bottom = 0.0;
-        if (comma != std::string_view::npos && read_finite(std::string(text.substr(0, comma)), top) &&
-            read_finite(std::string(text.substr(comma + 1)), bottom) && top > 0.0 && bottom > 0.0) {
+        message = "--divider needs RTOP,RBOTTOM in ohms, both positive, not \"" + std::string(value) + "\"";
+        if (comma != std::string_view::npos &&
+            read_ohms_option(name, std::string(text.substr(0, comma)).c_str(), top, message) &&
+            read_ohms_option(name, std::string(text.substr(comma + 1)).c_str(), bottom, message) && top > 0.0 &&
+            bottom > 0.0) {
             c.divider_top = top;
             c.divider_bottom = bottom;
             return parse_accepted;
         }
-        return reject_long(s, "--divider needs RTOP,RBOTTOM in ohms, both positive, not \"" + std::string(value) + "\"");
+        return reject_long(s, message);
     }
     bool volts = name == "supply" || name == "adc-ref";
+    const char* what = name == "series" ? "number of ohms, 0 or more" : volts ? "positive number of volts"
+                                                                             : "positive number of ohms";
+    message = "--" + std::string(name) + " needs a " + what + ", not \"" + std::string(value) + "\"";
+    bool read = volts ? read_finite(value, number) : read_ohms_option(name, value, number, message);
     // A series resistor may be 0 ohm; nothing else may.
-    bool sound = read_finite(value, number) && (number > 0.0 || (name == "series" && number == 0.0));
-    if (!sound) {
-        const char* what = name == "series" ? "number of ohms, 0 or more" : volts ? "positive number of volts"
-                                                                                 : "positive number of ohms";
-        return reject_long(s, "--" + std::string(name) + " needs a " + what + ", not \"" + std::string(value) + "\"");
-    }
+    if (!read || !(number > 0.0 || (name == "series" && number == 0.0))) return reject_long(s, message);
     std::optional<double>& field = name == "supply"    ? c.supply
                                    : name == "adc-ref" ? c.adc_ref
                                    : name == "parallel" ? c.parallel
@@ -381,7 +413,11 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
         s.strict = true;
         return parse_accepted;
     }
-    if (name == "check") return parse_accepted;  // found before the others (check_asked)
+    if (name == "check") return parse_accepted;  // found before the others (look_ahead)
+    if (name == "r25") {
+        decimal ignored;
+        return read_r25(s, value, ignored);
+    }
     if (name == "read") {
         if (*value == '\0' || s.read_files.size() == 2) {
             return reject_long(s, *value == '\0' ? "--read needs a file name"
@@ -420,6 +456,8 @@ void use_points(run_settings& s, std::vector<calibration_point> points, std::vec
 
 // After the last argument: the unit applied, the points or the beta sensor in place.
 int complete_sensor(run_settings& s, parse_state& state) {
+    if (state.r25 && !state.ratios)
+        return reject_long(s, "--r25 scales a --points table of R/R25 ratios, and none was given");
     // The unit applies to all three temperatures, wherever they came from.
     for (calibration_point& p : s.points) p.temperature = to_kelvin(s.unit_given, p.temperature);
     if (!state.rows.empty()) {
@@ -505,7 +543,9 @@ void ignored_letters(run_settings& s, const char* arg) {
 
 int parse_arguments(int argc, const char* const* argv, run_settings& s) {
     parse_state state;
-    s.check = check_asked(argc, argv);
+    looked_ahead ahead = look_ahead(argc, argv);
+    s.check = ahead.check;
+    state.r25 = ahead.r25;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);

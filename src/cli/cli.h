@@ -25,10 +25,6 @@ int parse_command_line(int argc, const char* const* argv, run_settings& s);
 // `buffer`; `count` is the number of values read, which may be more.
 void parse_value_list(const char* text, double (&buffer)[3], int& count);
 
-// Plain decimal syntax in full: optional sign, digits with an optional
-// fraction, optional exponent; nothing before or after.
-bool is_decimal_number(const char* text);
-
 // The usage screen, headed by ERROR: message "argument" when the message is
 // not empty.
 std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument);

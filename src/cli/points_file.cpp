@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cmath>
 
-#include "cli/cli.h"
+#include "number_words/number_words.h"
 
 namespace thermtab {
 
@@ -76,10 +76,9 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// A field as a double; false when it is not plain decimal syntax or does not
-// fit a double (it overflows, or underflows to zero from nonzero digits).
-enum class number_status { ok, not_a_number, out_of_range };
-
+// A field as a double; not_a_number when it is not plain decimal syntax,
+// out_of_range when it does not fit a double (it overflows, or underflows to
+// zero from nonzero digits).
 number_status parse_number(std::string_view field, double& value) {
     char small[64];
     std::string large;
@@ -192,6 +191,98 @@ bool resistance_first(std::string_view header) {
     return first == 1 && temperature_later;
 }
 
+// A multiplier or unit standing alone: k, kΩ, ohm, MΩ.
+bool is_unit_word(std::string_view field) {
+    if (begins_like_number(field) || field.size() > 8) return false;
+    ohms_word w = read_ohms("1" + std::string(field));
+    return w.status == ohms_word::ok && w.suffixed;
+}
+
+// The pieces of a header that may be units: runs of letters, digits and
+// non-ASCII characters (°, Ω); `marked` when one stands right after a
+// bracket, a parenthesis or '_', where a unit is written.
+struct header_token {
+    std::string_view text;
+    bool marked;
+};
+
+std::vector<header_token> header_tokens(std::string_view header) {
+    std::vector<header_token> tokens;
+    auto part = [](char c) { return is_letter(c) || is_digit(c) || static_cast<unsigned char>(c) >= 0x80; };
+    for (std::size_t i = 0; i < header.size();) {
+        if (!part(header[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < header.size() && part(header[i])) ++i;
+        char before = start > 0 ? header[start - 1] : ' ';
+        tokens.push_back({header.substr(start, i - start), before == '(' || before == '[' || before == '_' || before == '{'});
+    }
+    return tokens;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out;
+    for (char c : text) out += lower(c);
+    return out;
+}
+
+// A temperature unit as a token may write it: °C, ℃, degF, K, celsius.
+bool names_temperature_unit(std::string_view token) {
+    std::string word;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (token.substr(i, 2) == "\xC2\xB0") {
+            ++i;
+            continue;
+        }
+        if (token.substr(i, 3) == "\xE2\x84\x83" || token.substr(i, 3) == "\xE2\x84\x89") {
+            word += token[i + 2] == '\x83' ? 'c' : 'f';
+            i += 2;
+            continue;
+        }
+        word += lower(token[i]);
+    }
+    return unit_of_word(word) != 0;
+}
+
+// "R/R25", "RT/R25", "R/Rn": resistances given as ratios to a reference.
+bool names_ratio(std::string_view header) {
+    std::string text = ascii_lower(header);
+    for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', slash + 1)) {
+        std::size_t start = slash;
+        while (start > 0 && is_letter(text[start - 1])) --start;
+        std::string before = text.substr(start, slash - start);
+        bool after = slash + 2 < text.size() + 0 && text[slash + 1] == 'r' &&
+                     (is_digit(text[slash + 2]) || is_letter(text[slash + 2]));
+        if ((before == "r" || before == "rt") && after) return true;
+    }
+    return false;
+}
+
+// The resistances' unit a header names after its resistance column's name:
+// the power of ten of ohms (0, 3 for kΩ, 6 for MΩ), or -1 with the word
+// when it names one thermtab does not know, -2 when it names two.
+int resistance_unit_of_header(std::string_view header, std::string_view& word) {
+    int power = 0;
+    bool named = false, in_resistance = false;
+    for (const header_token& t : header_tokens(header)) {
+        bool ohms = mentions_ohms(t.text);
+        if (!in_resistance) in_resistance = ohms || names_resistance(ascii_lower(t.text));
+        if (!in_resistance) continue;
+        if (!ohms && (!t.marked || names_temperature_unit(t.text) || names_temperature(ascii_lower(t.text)) ||
+                      t.text.find_first_not_of("0123456789") == std::string_view::npos))
+            continue;
+        int p = ohms ? ohms_unit_power(t.text) : -1;
+        word = t.text;
+        if (p < 0) return -1;
+        if (named && p != power) return -2;
+        named = true;
+        power = p;
+    }
+    return power;
+}
+
 }  // namespace
 
 bool points_reader::fail(int line, std::string what) {
@@ -224,20 +315,28 @@ bool points_reader::read_line(std::string_view line) {
             if (header_unit_ == '?')
                 return fail(line_number_, "the header names more than one temperature unit: \"" +
                                               quoted_text(trimmed(content)) + "\"");
-            return true;
+            return read_resistance_unit(content);
+        }
+    }
+    // "1.2 kΩ": a unit written apart from its number, after blanks only.
+    if (count == 3 && is_unit_word(fields[2])) {
+        const char* end = fields[1].data() + fields[1].size();
+        std::string_view gap(end, static_cast<std::size_t>(fields[2].data() - end));
+        if (gap.find(',') == std::string_view::npos) {
+            fields[1] = std::string_view(fields[1].data(), gap.size() + fields[1].size() + fields[2].size());
+            count = 2;
         }
     }
     if (count != 2)
         return fail(line_number_,
                     "expected a temperature and a resistance: \"" + quoted_text(trimmed(content)) + "\"");
     double values[2];
-    for (int k = 0; k < 2; ++k) {
-        number_status status = parse_number(fields[k], values[k]);
-        if (status == number_status::not_a_number)
-            return fail(line_number_, "\"" + quoted_text(fields[k]) + "\" is not a number");
-        if (status == number_status::out_of_range)
-            return fail(line_number_, "\"" + quoted_text(fields[k]) + "\" is out of range for a number");
-    }
+    number_status status = parse_number(fields[0], values[0]);
+    if (status == number_status::not_a_number)
+        return fail(line_number_, "\"" + quoted_text(fields[0]) + "\" is not a number");
+    if (status == number_status::out_of_range)
+        return fail(line_number_, "\"" + quoted_text(fields[0]) + "\" is out of range for a number");
+    if (!read_resistance(fields[1], values[1])) return false;
     if (!(values[1] > 0.0))
         return fail(line_number_, "resistance " + general_text(values[1]) + " is not positive");
     if (points_.size() >= largest_table_rows)
@@ -245,6 +344,49 @@ bool points_reader::read_line(std::string_view line) {
     points_.push_back({values[0], values[1]});
     lines_.push_back(line_number_);
     return true;
+}
+
+bool points_reader::read_resistance_unit(std::string_view header) {
+    std::string_view word;
+    int power = resistance_unit_of_header(header, word);
+    if (power == -2)
+        return fail(line_number_, "the header names more than one resistance unit: \"" + quoted_text(trimmed(header)) + "\"");
+    if (power < 0)
+        return fail(line_number_, "the header names a resistance unit thermtab does not know, \"" + quoted_text(word) +
+                                      "\" (it knows ohm, kohm and Mohm, also written with Ω)");
+    resistance_power_ = power;
+    ratio_ = names_ratio(header);
+    if (ratio_ && !r25_)
+        return fail(line_number_, "the header gives the resistances as ratios to R25: \"" + quoted_text(trimmed(header)) +
+                                      "\"; give the resistance at 25 °C with --r25 OHMS");
+    return true;
+}
+
+bool points_reader::read_resistance(std::string_view field, double& value) {
+    number_status status = number_status::not_a_number;
+    std::string why;
+    if (resistance_power_ == 0 && !ratio_) {
+        status = parse_number(field, value);  // the common case, at strtod's speed
+        if (status == number_status::not_a_number) status = ohms_value(field, value, why);
+    } else {
+        ohms_word w = read_ohms(field);
+        if (w.status == ohms_word::ok && w.suffixed)
+            return fail(line_number_, "\"" + quoted_text(field) + "\" has a unit of its own, but the header gives " +
+                                          (ratio_ ? std::string("ratios to R25") : "the resistances in " +
+                                           std::string(resistance_power_ == 3 ? "kΩ" : "MΩ")));
+        if (w.status == ohms_word::ok) {
+            // The decimal value in ohms, rounded once: 8.12 kΩ reads as 8120 does.
+            decimal ohms = ratio_ ? times(w.ohms, *r25_) : w.ohms;
+            if (!ratio_) ohms.exponent += resistance_power_;
+            status = nearest_double(ohms, value);
+        }
+        if (status != number_status::ok) ohms_value(field, value, why);
+    }
+    if (status == number_status::ok) return true;
+    if (why.empty() || status == number_status::out_of_range)
+        why = "\"" + quoted_text(field) + (status == number_status::out_of_range ? "\" is out of range for a number"
+                                                                                  : "\" is not a number");
+    return fail(line_number_, why);
 }
 
 bool points_reader::add(std::string_view text) {

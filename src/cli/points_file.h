@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "number_words/number_words.h"
 #include "settings/settings.h"
 
 namespace thermtab {
@@ -45,6 +47,10 @@ public:
     // 'C', 'F' or 'K' when the header names the temperatures' unit, else 0.
     char header_unit() const { return header_unit_; }
     int header_line() const { return header_line_; }  // 0 when there is no header
+    // The resistance at 25 °C, for a table of R/R25 ratios; set before add.
+    void set_r25(const decimal& r25) { r25_ = r25; }
+    // Whether the header gives the resistances as ratios to R25.
+    bool ratios() const { return ratio_; }
     // Room for about this many rows, where the size of the input is known.
     void expect_rows(std::size_t rows);
     // The rows, in file order: temperatures (in the table's unit, not yet
@@ -54,6 +60,8 @@ public:
 
 private:
     bool read_line(std::string_view line);
+    bool read_resistance_unit(std::string_view header);
+    bool read_resistance(std::string_view field, double& value);
     bool fail(int line, std::string what);
 
     // Kept as the fit and the report use them: a logged table is large.
@@ -66,6 +74,9 @@ private:
     char header_unit_ = 0;
     int header_line_ = 0;
     bool failed_ = false;
+    int resistance_power_ = 0;  // the header's unit: ohms times 10 to this
+    bool ratio_ = false;        // the header gives R/R25
+    std::optional<decimal> r25_;
 };
 
 // Reads the whole of `text` into `rows`. Returns false, with `error` saying

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "cli/cli.h"
+#include "number_words/number_words.h"
 #include "cli/points_file.h"
 
 namespace thermtab {

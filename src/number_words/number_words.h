@@ -1,0 +1,62 @@
+// Numbers as people write them, shared by the command line and the readers of
+// users' files: plain decimal syntax, and ohms as makers and schematics write
+// them (10k, 4.7k, 2k2, 4R7, 820R, 1.2 kΩ, 1M). A value is kept as its
+// decimal digits and a power of ten, so a scaled value (kΩ, MΩ, a ratio times
+// R25) becomes the double nearest the exact decimal result, never a product
+// of doubles: 8.12 kΩ reads exactly as 8120 does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace thermtab {
+
+// Plain decimal syntax in full: optional sign, digits with an optional
+// fraction, optional exponent; nothing before or after.
+bool is_decimal_number(const char* text);
+bool is_decimal_number(std::string_view text);
+
+// A decimal number exactly: (negative ? -1 : 1) x digits x 10^exponent.
+struct decimal {
+    bool negative = false;
+    std::string digits;  // no leading zeros; empty for zero
+    long long exponent = 0;
+};
+
+// `text` in plain decimal syntax as a decimal; false when it is not that.
+bool read_decimal(std::string_view text, decimal& value);
+
+// The exact product.
+decimal times(const decimal& a, const decimal& b);
+
+enum class number_status { ok, not_a_number, out_of_range };
+
+// The double nearest `value`; out_of_range when that overflows, or is zero
+// although the digits are not.
+number_status nearest_double(const decimal& value, double& result);
+
+// Ohms as written on a schematic: a decimal number, then optionally k, K or M
+// (with or without blanks before it), then optionally Ω or ohm(s); or R, k, K
+// or M standing for the decimal point (2k2, 4R7, 820R, 1M5). `suffixed` says
+// whether the text carried a multiplier or a unit of its own.
+struct ohms_word {
+    enum { ok, not_a_number, unknown_prefix } status = not_a_number;
+    decimal ohms;
+    bool suffixed = false;
+    std::string prefix;  // with unknown_prefix: the prefix that is not taken (m, u, G, ...)
+};
+ohms_word read_ohms(std::string_view text);
+
+// Reads ohms into a double: plain numbers as strtod reads them, the other
+// forms exactly. The message for a refusal, naming `text`, in `why`.
+number_status ohms_value(std::string_view text, double& value, std::string& why);
+
+// What a unit word names as a number of ohms: 0 for ohm, 3 for kΩ, 6 for MΩ
+// (the power of ten); -1 when it names no resistance unit thermtab knows.
+// `word` holds "ohm" or Ω in some form.
+int ohms_unit_power(std::string_view word);
+
+// Whether `word` holds "ohm" (in any case) or an omega.
+bool mentions_ohms(std::string_view word);
+
+}  // namespace thermtab
