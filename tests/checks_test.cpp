@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         // -C without -t: the built-in kelvin values taken as Celsius.
         check_case{{"-r28681,2238,177", "-C"},
                    {"-C was applied to the built-in calibration temperatures (no -t given): "
-                    "253.15, 303.15 and 372.04 K were read as °C"}},
+                    "253.15, 303.15 and 372.04 K were read as °C",
+                    // Read as 253 to 372 °C, the curve holds nothing an engine is for.
+                    "the coolant range, 32 to 212 °F, falls on no count of the 254",
+                    "the air range, -40 to 150 °F, falls on no count of the 254"}},
         // -C or -F where no solve reads the built-in temperatures changes no byte.
         check_case{{"-F"}, {}},
         check_case{{"-s0.0015,0.00023,1.2e-7", "-C"}, {}},

@@ -949,7 +949,7 @@ TEST_F(EndToEnd, SensorListAndUnknownNames) {
 TEST_F(EndToEnd, CircuitAsWired) {
     outcome o = run({"--supply", "5", "--adc-ref", "3.3", "--divider", "10000,20000", "-c", "-i"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "thermtab: note: 17 counts (from 238 to 254) cannot come from this circuit: they are sensor "
+    EXPECT_EQ(o.err, "thermtab: note: 17 counts (238–254) cannot come from this circuit: they are sensor "
                      "failures in the tables\n");
     const std::string circuit = "; Circuit: bias 2490 ohm to 5 V, ADC reference 3.3 V, divider 10000 ohm to the pin, "
                                 "20000 ohm to ground; R at count n = 1/(1/(2490/(255/n*(5/3.3)*(20000/30000) - 1)) - "

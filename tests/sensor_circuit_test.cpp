@@ -201,7 +201,7 @@ TEST(Circuit, CountsItCannotProduceAreFailures) {
     for (int n = 0; n <= 255; ++n) EXPECT_EQ(curve.failure[n], n == 0 || n >= 238) << n;
     std::vector<std::string> notes = table_notes(curve);
     ASSERT_GE(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "17 counts (from 238 to 254) cannot come from this circuit: they are sensor failures in the tables");
+    EXPECT_EQ(notes[0], "17 counts (238–254) cannot come from this circuit: they are sensor failures in the tables");
     EXPECT_EQ(check_settings(s, curve), std::vector<std::string>{});  // the rest of the curve is sound
 }
 

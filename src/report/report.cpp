@@ -151,6 +151,14 @@ int write_report(int argc, const char* const* argv, run_settings& s) {
     if (!s.read_files.empty()) return read_back_tables(s);
     solve_coefficients(s);
     table_curve curve = compute_curve(s);
+    if (s.circuit.given() && std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; })) {
+        // Every byte would be a sensor failure: a wiring slip, not a table.
+        drop_include_file(s, s.cts_file);
+        drop_include_file(s, s.iat_file);
+        report(s, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
+                      circuit_text(s));
+        return exit_rejected;
+    }
     std::vector<std::string> findings = std::move(s.command_line_findings);
     for (std::string& finding : check_settings(s, curve)) findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(s, finding);
