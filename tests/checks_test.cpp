@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,59 @@ TEST(ChecksOnDegeneratePoints, SharedResistanceIsNeverSilent) {
                                   "calibration point 3 (450 ohm, 212.00 °F) comes back as "})
             if (f.rfind(start, 0) == 0) ++named;
     EXPECT_GT(named, 0);
+}
+
+}  // namespace
+}  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+// Random sensors' tables, rows every 190/(n-1) K from -40 °C, each off by
+// up to `noise` K; row `wrong` (when below n) `typo` K further.
+void noisy_table(run_settings& s, std::mt19937_64& random, int n, double noise, int wrong, double typo) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double beta = 3000.0 + 1500.0 * unit(random), r25 = 1000.0 * std::pow(100.0, unit(random));
+    s.measured = true;
+    s.model = sensor_model::table;
+    s.table_source = "t.csv";
+    s.console_enabled = false;
+    for (int i = 0; i < n; ++i) {
+        double t = 233.15 + 190.0 * i / (n - 1);
+        double r = r25 * std::exp(beta * (1.0 / t - 1.0 / 298.15));
+        s.table.push_back({t + noise * (2.0 * unit(random) - 1.0) + (i == wrong ? typo : 0.0), r});
+        s.table_lines.push_back(i + 1);
+    }
+    solve_coefficients(s);
+}
+
+bool names_a_row(const run_settings& s, int line) {
+    for (const std::string& f : check_settings(s, compute_curve(s)))
+        if (f.find("t.csv:" + std::to_string(line) + ": ") != std::string::npos ||
+            f.find(" line " + std::to_string(line) + " (") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The rates the manual states, on fewer tables: rows off by up to 0.25 K
+// are never taken for a typo, and a row 3 K off among them is found.
+TEST(RowsTheRestDisagreesWith, FoundAtTheRatesTheManualStates) {
+    std::mt19937_64 random(2026);
+    int false_alarms = 0, found = 0, tries = 0;
+    for (int n : {7, 12, 20, 34}) {
+        for (int k = 0; k < 150; ++k) {
+            run_settings clean, typed;
+            noisy_table(clean, random, n, 0.25, -1, 0.0);
+            for (const std::string& f : check_settings(clean, compute_curve(clean)))
+                if (f.find("t.csv") != std::string::npos) ++false_alarms;
+            int wrong = static_cast<int>(random() % static_cast<unsigned>(n));
+            noisy_table(typed, random, n, 0.25, wrong, k % 2 ? 3.0 : -3.0);
+            found += names_a_row(typed, wrong + 1);
+            ++tries;
+        }
+    }
+    EXPECT_EQ(false_alarms, 0);
+    EXPECT_GE(found, tries * 98 / 100) << found << " of " << tries;
 }
 
 }  // namespace

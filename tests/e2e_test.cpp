@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -1074,3 +1076,175 @@ TEST_F(EndToEnd, ReadGivesACommandThatWritesTheSameBytes) {
 }
 
 }  // namespace
+
+// ---- Slips of units, wiring and rows ----------------------------------------------
+
+// The published EPCOS table with each resistance written as `write` puts it.
+std::string epcos_written(const std::function<std::string(const std::string&)>& write, const std::string& header) {
+    std::istringstream in(read_file(fs::path(EXAMPLES_DIR) / "ntc-10k-epcos-b57330v2103.csv"));
+    std::string text = header, line;
+    while (std::getline(in, line)) {
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-')) continue;
+        std::size_t comma = line.find(',');
+        text += line.substr(0, comma) + "\t" + write(line.substr(comma + 1)) + "\n";
+    }
+    return text;
+}
+
+// "190030" with the decimal point moved `places` to the left: 3 gives the
+// kilohms "190.03", 4 the ratio to 10 kOhm "19.003".
+std::string shifted(const std::string& ohms, std::size_t places) {
+    std::string digits = std::string(std::max(places + 1, ohms.size()) - ohms.size(), '0') + ohms;
+    std::string text = digits.substr(0, digits.size() - places) + "." + digits.substr(digits.size() - places);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+std::string as_kilohms(const std::string& ohms) { return shifted(ohms, 3); }
+
+TEST_F(EndToEnd, ResistancesInAnyUnitGiveTheBytesOfOhms) {
+    write_file(work / "ohms.csv", epcos_written([](const std::string& r) { return r; }, "T(°C)\tR(ohm)\n"));
+    ASSERT_EQ(run({"--points", "ohms.csv", "-c", "-i", "--strict"}).status, 0);
+    // The tables from their label on: the comments list the rows as read.
+    auto table_of = [](const std::string& text) { return text.substr(text.find("FACTOR:\n") - 5); };
+    const std::string coolant = table_of(file("thermfactor.inc")), air = table_of(file("airdenfactor.inc"));
+    const struct {
+        const char* name;
+        std::string table;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"kOhm header", epcos_written(as_kilohms, "T[°C]\tR[kOhm]\n"), {}},
+        {"kΩ header", epcos_written(as_kilohms, "T (°C), R (kΩ)\n"), {}},
+        {"suffix in every cell", epcos_written([](const std::string& r) { return as_kilohms(r) + "k"; }, "T(°C)\tR\n"), {}},
+        {"unit apart from the number",
+         epcos_written([](const std::string& r) { return as_kilohms(r) + " kΩ"; }, "T(°C)\tR\n"), {}},
+        {"ratios to R25", epcos_written([](const std::string& r) { return shifted(r, 4); }, "T(°C)\tR/R25\n"),
+         {"--r25", "10k"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(work / "points.csv", c.table);
+        std::vector<std::string> args = {"--points", "points.csv", "-c", "-i", "--strict"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        outcome o = run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(table_of(file("thermfactor.inc")), coolant);
+        EXPECT_EQ(table_of(file("airdenfactor.inc")), air);
+    }
+}
+
+// A 10 kOhm, B = 3950 K sensor's resistance at `celsius`, from the beta
+// formula worked here: R25 exp(B (1/T - 1/298.15)).
+std::string beta_ohms(double celsius) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", 10000.0 * std::exp(3950.0 * (1.0 / (celsius + 273.15) - 1.0 / 298.15)));
+    return text;
+}
+
+// Each slip gives, with --strict, a refusal (2) or a finding (3), and
+// nothing is written; the words that must be said are in `said`.
+TEST_F(EndToEnd, SlipsNeverBecomeAFlashedTable) {
+    std::string epcos = read_file(fs::path(EXAMPLES_DIR) / "ntc-10k-epcos-b57330v2103.csv");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    // A loose table: twelve rows -40..150 °C, each 0.5 K off by turns, and
+    // the coldest (line 2) typed 5 K too warm.
+    std::string loose = "T(°C),R\n";
+    for (int i = 0; i < 12; ++i) {
+        double t = -40.0 + 190.0 * i / 11.0;
+        loose += std::to_string(t + (i == 0 ? 5.0 : i % 2 ? 0.5 : -0.5)) + "," + beta_ohms(t) + "\n";
+    }
+    const struct {
+        const char* name;
+        std::string table;  // points.csv
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        // 1: kilohms under a header that names no unit read as ohms.
+        {"kilohms read as ohms", epcos_written(as_kilohms, "T(°C),R\n"), {"--points", "points.csv"}, 3,
+         {"the coolant range, 32 to 212 °F, falls on ", "the air range, -40 to 150 °F, falls on "}},
+        {"a unit thermtab does not know", "T(°C),R(mOhm)\n0,6000\n70,450\n100,190\n", {"--points", "points.csv"}, 2,
+         {"points.csv:1: the header names a resistance unit thermtab does not know, \"mOhm\""}},
+        {"a prefix ohms are not written with", "T(°C),R\n0,6000\n70,450m\n100,190\n", {"--points", "points.csv"}, 2,
+         {"points.csv:3: \"450m\": ohms take k or M as a prefix, not m"}},
+        {"a suffix under a kΩ header", "T(°C),R[kOhm]\n0,6\n70,450R\n100,0.19\n", {"--points", "points.csv"}, 2,
+         {"points.csv:3: \"450R\" has a unit of its own, but the header gives the resistances in kΩ"}},
+        // 3: a normalised table needs R25.
+        {"ratios without R25", "T(°C),RT/R25\n0,0.6\n70,0.045\n100,0.019\n", {"--points", "points.csv"}, 2,
+         {"points.csv:1: the header gives the resistances as ratios to R25"}},
+        {"R25 without ratios", "", {"--r25", "10k"}, 2, {"--r25 scales a --points table of R/R25 ratios"}},
+        // 4: a bias in kilohms. R at count n is 2.2 n / (255 - n): under
+        // 600 ohm (GM's 60 °C and more) at every count.
+        {"bias in kilohms", "", {"--sensor", "gm", "-b2.2"}, 3, {"the coolant range, 32 to 212 °F, falls on "}},
+        // 5: no count 1..254 can come from these circuits.
+        {"a gigaohm in series", "", {"--series", "1e9"}, 2, {"no count from 1 to 254 can come from this circuit"}},
+        {"a divider to ground", "", {"--divider", "10,1"}, 2, {"no count from 1 to 254 can come from this circuit"}},
+        {"one ohm across the sensor", "", {"--parallel", "1"}, 2, {"no count from 1 to 254 can come from this circuit"}},
+        // 6: 5 V into a 3.3 V converter: full scale at 2490 x 3.3 / 1.7 =
+        // 4834 ohm, which GM's sensor has at about 13 °C (56 °F).
+        {"5 V pull-up into 3.3 V", "", {"--sensor", "gm", "--supply", "5", "--adc-ref", "3.3"}, 3,
+         {"warning: colder than 56.", " the sensor reads count 255, a sensor failure to the firmware"}},
+        // 7 and 8: two rows wrong, or two exchanged: each is named.
+        {"two mistyped rows", replaced(replaced(epcos, "\n30,", "\n45,"), "\n60,", "\n75,"), {"--points", "points.csv"}, 3,
+         {"points.csv:18: the row 113.00 °F, 8311 ohm is ", "points.csv:24: the row 167.00 °F, 3019 ohm is "}},
+        {"first and last exchanged", replaced(replaced(epcos, "-40,190030", "-40,531"), "125,531", "125,190030"),
+         {"--points", "points.csv"}, 3,
+         {"points.csv:4: the row -40.00 °F, 531 ohm is ", "points.csv:37: the row 257.00 °F, 190030 ohm is "}},
+        // 9: GM's air table with 158 °F typed 194 °F on line 3: the table is
+        // too loose to tell that row from line 2.
+        {"a loose table's typo", "T(°F),R\n210,185\n194,450\n104,1800\n68,3400\n32,7500\n-4,25000\n-40,100700\n",
+         {"--points", "points.csv"}, 3, {"line 2 (2.44 °F without it) or line 3 (6.71 °F)"}},
+        // 10: a 5 K typo in a table loose by 0.5 K.
+        {"a typo among loose rows", loose, {"--points", "points.csv"}, 3, {"points.csv:2: the row "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        write_file(work / "thermfactor.inc", old_coolant);
+        if (!c.table.empty()) write_file(work / "points.csv", c.table);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--strict", "-c", "-i"});
+        outcome o = run(args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, "");
+        for (const std::string& words : c.said) EXPECT_NE(o.err.find(words), std::string::npos) << words << "\n" << o.err;
+        EXPECT_EQ(file("thermfactor.inc"), old_coolant);
+        names left = {"thermfactor.inc"};
+        if (!c.table.empty()) left.insert("points.csv");
+        EXPECT_EQ(files(), left);
+    }
+}
+
+// 11: a 220 ohm series and a 4700 ohm parallel resistor on a 1000 ohm bias:
+// the sensor branch needs 1000 n / (255 - n) > 220, so n >= 46, and less
+// than 220 + 4700, so n <= 211.
+TEST_F(EndToEnd, CountsACircuitCannotProduceAreNamedByRange) {
+    outcome o = run({"--parallel", "4700", "--series", "220", "-b", "1000", "-c"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.err.find("thermtab: note: 88 counts (1–45 and 212–254) cannot come from this circuit"), std::string::npos)
+        << o.err;
+}
+
+// What thermtab knows and ships stays silent: every preset at the usual
+// biases, the published tables and the built-in sensor, on both tables.
+TEST_F(EndToEnd, KnownSensorsRaiseNoSlip) {
+    std::vector<std::vector<std::string>> runs = {{}};
+    for (const char* preset : {"gm", "bosch-2k5", "bmw", "ford", "mazda", "chrysler", "hella-ntc", "10k-b4050"})
+        for (const char* bias : {"-b1000", "-b2490", "-b10000"}) runs.push_back({"--sensor", preset, bias});
+    for (const char* name : {"ntc-10k-epcos-b57330v2103.csv", "ntc-10k-murata-ncp15xh103.csv"}) {
+        fs::copy_file(fs::path(EXAMPLES_DIR) / name, work / name, fs::copy_options::overwrite_existing);
+        runs.push_back({"--points", name});
+    }
+    runs.push_back({"--points", "-"});  // GM's air table as published
+    for (std::vector<std::string> args : runs) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        args.insert(args.end(), {"--strict", "-c", "-i"});
+        outcome o = run(args, with([](run_options& r) {
+                            r.stdin_text = "T(°F),R\n210,185\n158,450\n104,1800\n68,3400\n32,7500\n-4,25000\n-40,100700\n";
+                        }));
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(warnings_in(o.err), 0) << o.err;
+    }
+}

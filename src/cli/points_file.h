@@ -2,7 +2,9 @@
 // record it: one point a line, a temperature and a resistance separated by
 // whitespace or a comma; '#' starts a comment, blank lines are skipped, and a
 // first line none of whose fields begins like a number is a header, which may
-// name the temperatures' unit. The table is read piece by piece as it arrives,
+// name the temperatures' unit and the resistances' (ohm, kΩ, MΩ, or R/R25
+// ratios scaled by R25); resistance cells may be written as on a schematic
+// (10k, 4R7). The table is read piece by piece as it arrives,
 // so a logged table of millions of rows is never held as text. Reading checks
 // what can be checked before the unit is known; anything that is not plainly a
 // table is refused with its line, never guessed at.
