@@ -370,10 +370,12 @@ bool points_reader::read_resistance(std::string_view field, double& value) {
         if (status == number_status::not_a_number) status = ohms_value(field, value, why);
     } else {
         ohms_word w = read_ohms(field);
-        if (w.status == ohms_word::ok && w.suffixed)
-            return fail(line_number_, "\"" + quoted_text(field) + "\" has a unit of its own, but the header gives " +
-                                          (ratio_ ? std::string("ratios to R25") : "the resistances in " +
-                                           std::string(resistance_power_ == 3 ? "kΩ" : "MΩ")));
+        if (w.status == ohms_word::ok && w.suffixed) {
+            std::string what(1, '"');
+            what.append(quoted_text(field)).append("\" has a unit of its own, but the header gives ");
+            what.append(ratio_ ? "ratios to R25" : resistance_power_ == 3 ? "the resistances in kΩ" : "the resistances in MΩ");
+            return fail(line_number_, what);
+        }
         if (w.status == ohms_word::ok) {
             // The decimal value in ohms, rounded once: 8.12 kΩ reads as 8120 does.
             decimal ohms = ratio_ ? times(w.ohms, *r25_) : w.ohms;
@@ -383,9 +385,10 @@ bool points_reader::read_resistance(std::string_view field, double& value) {
         if (status != number_status::ok) ohms_value(field, value, why);
     }
     if (status == number_status::ok) return true;
-    if (why.empty() || status == number_status::out_of_range)
-        why = "\"" + quoted_text(field) + (status == number_status::out_of_range ? "\" is out of range for a number"
-                                                                                  : "\" is not a number");
+    if (why.empty() || status == number_status::out_of_range) {
+        why.assign(1, '"').append(quoted_text(field));
+        why.append(status == number_status::out_of_range ? "\" is out of range for a number" : "\" is not a number");
+    }
     return fail(line_number_, why);
 }
 

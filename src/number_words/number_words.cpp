@@ -190,10 +190,9 @@ ohms_word read_ohms(std::string_view text) {
     std::size_t letter = rest.find_first_not_of("0123456789");
     if (letter != std::string_view::npos && prefix_power(rest[letter]) >= 0 && rest.size() > 1 &&
         rest.find_first_not_of("0123456789", letter + 1) == std::string_view::npos) {
-        std::string number = std::string(rest.substr(0, letter)) + "." + std::string(rest.substr(letter + 1));
-        if (number == ".") return w;
-        if (number.front() == '.') number.insert(0, "0");
-        if (number.back() == '.') number += "0";
+        std::string number(letter == 0 ? "0" : rest.substr(0, letter));
+        number += '.';
+        number += letter + 1 == rest.size() ? "0" : rest.substr(letter + 1);
         read_decimal(number, w.ohms);
         w.ohms.exponent += prefix_power(rest[letter]);
         w.suffixed = true;
@@ -218,7 +217,8 @@ number_status ohms_value(std::string_view text, double& value, std::string& why)
     number_status status = number_status::not_a_number;
     if (w.status == ohms_word::ok) status = nearest_double(w.ohms, value);
     if (status == number_status::ok) return status;
-    std::string quoted = "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text).append(1, '"');
     if (w.status == ohms_word::unknown_prefix)
         why = quoted + ": ohms take k or M as a prefix, not " + w.prefix;
     else if (status == number_status::out_of_range)
