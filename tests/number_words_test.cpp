@@ -57,6 +57,36 @@ TEST(NumberWords, WhatOhmsAreNotWrittenWithIsRefusedAndNamed) {
     }
 }
 
+// The page's fields take schematic ohms and hand the short options plain
+// ones: the plain text must read back as the same double, and plain text
+// typed as such is passed on as typed.
+TEST(NumberWords, SchematicOhmsBecomePlainOhms) {
+    const struct {
+        const char* text;
+        const char* plain;
+    } cases[] = {
+        {"2.2k", "2200"},  {"2k2", "2200"},   {"4R7", "4.7"},        {"R47", "0.47"},   {"820R", "820"},
+        {"1M5", "1500000"}, {"0.0047M", "4700"}, {"1.2 kΩ", "1200"}, {"8.12k", "8120"}, {"0.001k", "1"},
+        {"-5k", "-5000"},  {"0k", "0"},       {"1e3k", "1000000"},   {"1e-2k", "10"},   {"1e45k", "1e48"},
+        {"2490", "2490"},  {" 2490 ", "2490"}, {"2.49e3", "2.49e3"}, {"007", "007"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string plain, why;
+        ASSERT_TRUE(plain_ohms(c.text, plain, why)) << why;
+        EXPECT_EQ(plain, c.plain);
+        double typed = 0.0;
+        ASSERT_EQ(ohms_value(c.text, typed, why), number_status::ok);
+        EXPECT_EQ(std::strtod(c.plain, nullptr), typed);
+    }
+    std::string plain, why;
+    EXPECT_FALSE(plain_ohms("2.2x", plain, why));
+    EXPECT_EQ(why, "\"2.2x\" is not a number");
+    EXPECT_FALSE(plain_ohms("4.7m", plain, why));
+    EXPECT_EQ(why, "\"4.7m\": ohms take k or M as a prefix, not m");
+    EXPECT_FALSE(plain_ohms("", plain, why));
+}
+
 // Multiplying the double by 1000 is not the decimal value: 8.12 x 1000 as
 // doubles is 8119.999999999999, the decimal 8.12 kΩ is 8120 exactly.
 TEST(NumberWords, ScalingIsExactInDecimal) {

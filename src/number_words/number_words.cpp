@@ -228,4 +228,29 @@ number_status ohms_value(std::string_view text, double& value, std::string& why)
     return status;
 }
 
+std::string plain_text(const decimal& value) {
+    if (value.digits.empty()) return "0";
+    std::string text = value.negative ? "-" : "";
+    long long size = static_cast<long long>(value.digits.size());
+    long long point = size + value.exponent;  // digits before the point
+    if (value.exponent > 40 || point < -40) return text + value.digits + "e" + std::to_string(value.exponent);
+    if (value.exponent >= 0) return text + value.digits + std::string(static_cast<std::size_t>(value.exponent), '0');
+    if (point <= 0) return text + "0." + std::string(static_cast<std::size_t>(-point), '0') + value.digits;
+    std::string digits = value.digits;
+    digits.insert(static_cast<std::size_t>(point), 1, '.');
+    return text + digits;
+}
+
+bool plain_ohms(std::string_view text, std::string& plain, std::string& why) {
+    double value = 0.0;
+    if (ohms_value(text, value, why) != number_status::ok) return false;
+    std::string_view bare = trimmed(text);
+    if (is_decimal_number(bare)) {
+        plain = std::string(bare);
+        return true;
+    }
+    plain = plain_text(read_ohms(text).ohms);
+    return true;
+}
+
 }  // namespace thermtab

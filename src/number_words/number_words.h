@@ -56,6 +56,15 @@ number_status ohms_value(std::string_view text, double& value, std::string& why)
 // `word` holds "ohm" or Ω in some form.
 int ohms_unit_power(std::string_view word);
 
+// `value` as plain decimal text, digits and a point only (2200, 4.7, 0.047,
+// -1.5); with an exponent (47e300) when that would run past 40 digits.
+std::string plain_text(const decimal& value);
+
+// Ohms as a schematic writes them, rewritten as plain ohms the short options
+// take (2k2 -> 2200, 4R7 -> 4.7); plain decimal text stays as it is written.
+// False, with the refusal naming `text` in `why`, when it is no number of ohms.
+bool plain_ohms(std::string_view text, std::string& plain, std::string& why);
+
 // Whether `word` holds "ohm" (in any case) or an omega.
 bool mentions_ohms(std::string_view word);
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "number_words/number_words.h"
 #include "report/report.h"
 #include "settings/memory_files.h"
 
 namespace {
 
 std::string console_text, messages_text;
+std::string word_text;  // thermtab_ohms's answer
 std::string passed;  // what the page writes before a call
 
 }  // namespace
@@ -62,12 +64,24 @@ __attribute__((export_name("thermtab_run"))) int thermtab_run() {
     return status;
 }
 
+// The buffer, ohms as a schematic writes them (2k2, 4.7k, 4R7), as the plain
+// ohms the short options take: 1 and the plain text, or 0 and the message
+// that refuses it, in result 3. The page's fields take what the long options
+// take, by the same rule.
+__attribute__((export_name("thermtab_ohms"))) int thermtab_ohms() {
+    std::string plain, why;
+    bool ok = thermtab::plain_ohms(passed, plain, why);
+    word_text = ok ? plain : why;
+    return ok ? 1 : 0;
+}
+
 // What a run left: 0 the console, 1 the messages, 2 the file named in the
-// buffer (empty when there is none). Returns its address; its size is
+// buffer (empty when there is none), 3 thermtab_ohms's answer. Returns its address; its size is
 // thermtab_result_size's.
 __attribute__((export_name("thermtab_result"))) const char* thermtab_result(int which) {
     if (which == 0) return console_text.data();
     if (which == 1) return messages_text.data();
+    if (which == 3) return word_text.data();
     auto& files = thermtab::platform::memory_files();
     auto file = files.find(passed);
     return file == files.end() ? "" : file->second.data();
@@ -76,6 +90,7 @@ __attribute__((export_name("thermtab_result"))) const char* thermtab_result(int 
 __attribute__((export_name("thermtab_result_size"))) std::size_t thermtab_result_size(int which) {
     if (which == 0) return console_text.size();
     if (which == 1) return messages_text.size();
+    if (which == 3) return word_text.size();
     auto& files = thermtab::platform::memory_files();
     auto file = files.find(passed);
     return file == files.end() ? 0 : file->second.size();
