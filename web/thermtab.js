@@ -59,15 +59,18 @@
 
   const tableNames = ["thermfactor.inc", "airdenfactor.inc"];
 
-  // Runs thermtab with `args` (an array of strings) on `files` ({name: text})
-  // as its disk. Returns {status, console, messages, files}, the files being
+  // Runs thermtab with `args` (an array of strings) on `files` ({name: text,
+  // or name: Uint8Array for a file's bytes as they are}) as its disk. Returns {status, console, messages, files}, the files being
   // the tables the run wrote ({"thermfactor.inc": text, ...}).
   function run(args, files) {
     if (!exports) throw new Error("thermtab is not ready yet: wait for thermtab.ready");
     exports.thermtab_clear_files();
     for (const [name, content] of Object.entries(files || {})) {
       const nameBytes = utf8.encode(name);
-      const all = new Uint8Array([...nameBytes, ...utf8.encode(content)]);
+      const contentBytes = typeof content === "string" ? utf8.encode(content) : content;
+      const all = new Uint8Array(nameBytes.length + contentBytes.length);
+      all.set(nameBytes);
+      all.set(contentBytes, nameBytes.length);
       pass(all);
       exports.thermtab_put_file(nameBytes.length);
     }
@@ -82,9 +85,19 @@
     return out;
   }
 
-  window.thermtab = { ready, run };
+  // Ohms as a schematic writes them (2k2, 4.7k, 4R7) as the plain ohms the
+  // short options take, by the core's own rule: {ok, text}, text being the
+  // plain ohms or the message that refuses them.
+  function plainOhms(written) {
+    pass(utf8.encode(written));
+    const ok = exports.thermtab_ohms() === 1;
+    return { ok, text: result(3) };
+  }
 
-  // ---- The form -----------------------------------------------------------
+  window.thermtab = { ready, run, plainOhms };
+
+
+  // ---- Arguments ----------------------------------------------------------
 
   const $ = (id) => document.getElementById(id);
 
@@ -116,39 +129,201 @@
     return /^[-\w.,:+=/]+$/.test(a) ? a : "'" + a.replace(/'/g, "'\\''") + "'";
   }
 
-  // The arguments the form describes, without -c and -i.
-  function formArgs() {
-    const args = [];
-    const mode = $("mode").value;
-    const unit = $("unit").value;
-    const value = (id) => $(id).value.trim();
-    if (mode === "preset") {
-      args.push("--sensor", $("preset").value);
-    } else if (mode === "points") {
-      args.push("-t" + [1, 2, 3].map((k) => value("t" + k)).join(","));
-      args.push("-r" + [1, 2, 3].map((k) => value("r" + k)).join(","));
-      if (unit) args.push(unit);
-    } else if (mode === "coefficients") {
-      args.push("-s" + ["a", "b", "c"].map(value).join(","));
-    } else if (mode === "table") {
-      args.push("--points", "table.csv");
-      if (unit) args.push(unit);
-    } else if (mode === "beta") {
-      args.push("--beta", [value("beta"), value("r0"), value("t0")].filter((v) => v !== "").join(","));
-      if (unit) args.push(unit);
+  // The command line's own grammar, as far as the form needs it: the short
+  // options with a value (attached, or the next argument whatever it is) and
+  // the long options with one (--name=value or the next argument).
+  const shortWithValue = "blrst";
+  const longWithValue = ["adc-ref", "beta", "divider", "parallel", "points", "r25", "read", "sensor", "series", "supply"];
+  // The arguments the form shows, each in its fields.
+  const formKeys = ["t", "r", "s", "b", "l", "sensor", "points", "beta", "supply", "adc-ref", "divider", "parallel",
+    "series", "unit", "strict"];
+  const sensorKeys = ["t", "r", "s", "sensor", "points", "beta"];
+
+  // The arguments as items: {key, value, style} for one the form shows,
+  // {key: null, tokens} for one it keeps as it is.
+  function parseItems(tokens) {
+    const items = [];
+    for (let i = 0; i < tokens.length; i++) {
+      const t = tokens[i];
+      const long = /^--([^=]+)(?:=([\s\S]*))?$/.exec(t);
+      if (t.length >= 2 && t[0] === "-" && shortWithValue.includes(t[1])) {
+        if (t.length > 2) items.push({ key: t[1], value: t.slice(2), style: "attached" });
+        else if (i + 1 < tokens.length) items.push({ key: t[1], value: tokens[++i], style: "separate" });
+        else items.push({ key: null, tokens: [t] });
+      } else if (t === "-C" || t === "-F") {
+        items.push({ key: "unit", value: t });
+      } else if (t === "--strict") {
+        items.push({ key: "strict", value: t });
+      } else if (long && longWithValue.includes(long[1])) {
+        const shown = formKeys.includes(long[1]);
+        if (long[2] !== undefined) {
+          items.push(shown ? { key: long[1], value: long[2], style: "equals" } : { key: null, tokens: [t] });
+        } else if (i + 1 < tokens.length) {
+          const value = tokens[++i];
+          items.push(shown ? { key: long[1], value, style: "separate" } : { key: null, tokens: [t, value] });
+        } else {
+          items.push({ key: null, tokens: [t] });
+        }
+      } else {
+        items.push({ key: null, tokens: [t] });
+      }
     }
-    if (value("bias") !== "") args.push("-b" + value("bias"));
-    if ($("label").value !== "") args.push("-l", $("label").value);
-    for (const option of ["supply", "adc-ref", "parallel", "series"])
-      if (value(option) !== "") args.push("--" + option, value(option));
-    if (value("divider-top") !== "" || value("divider-bottom") !== "")
-      args.push("--divider", value("divider-top") + "," + value("divider-bottom"));
-    return args;
+    return items;
   }
 
-  function showMode() {
-    for (const group of document.querySelectorAll("[data-mode]"))
-      group.hidden = !group.dataset.mode.split(" ").includes($("mode").value);
+  function tokensOf(items) {
+    return items.flatMap((item) => {
+      if (item.key === null) return item.tokens;
+      if (item.key === "unit" || item.key === "strict") return [item.value];
+      const name = item.key.length === 1 ? "-" + item.key : "--" + item.key;
+      if (item.style === "attached") return [name + item.value];
+      if (item.style === "equals") return [name + "=" + item.value];
+      return [name, item.value];
+    });
+  }
+
+  // A new argument is written as the usage screen writes it: -b2490, -l 'x',
+  // --supply 5.
+  function newItem(key, value) {
+    return { key, value, style: key.length === 1 && key !== "l" ? "attached" : "separate" };
+  }
+
+  const lastItem = (items, key) => items.findLast((item) => item.key === key);
+
+  // ---- The form -----------------------------------------------------------
+
+  // Which fields show which argument; list fields join with commas.
+  const fieldsOf = {
+    t: ["t1", "t2", "t3"], r: ["r1", "r2", "r3"], s: ["a", "b", "c"], sensor: ["preset"], beta: ["beta", "r0", "t0"],
+    b: ["bias"], l: ["label"], supply: ["supply"], "adc-ref": ["adc-ref"], divider: ["divider-top", "divider-bottom"],
+    parallel: ["parallel"], series: ["series"], strict: ["strict"],
+  };
+  const ohmsFields = ["r1", "r2", "r3", "r0", "bias", "divider-top", "divider-bottom", "parallel", "series"];
+  const keyOfField = {};
+  for (const [key, ids] of Object.entries(fieldsOf)) for (const id of ids) keyOfField[id] = key;
+
+  const modeOfKey = { t: "points", r: "points", s: "coefficients", sensor: "preset", points: "table", beta: "beta" };
+
+  // One command line and the fields that edit it: the coolant's (ids as
+  // written in the page) or the air's (the same with "air-").
+  function channel(prefix, title, tableNames) {
+    return {
+      prefix, title, tableNames, items: [], tableBytes: new Uint8Array(), fieldErrors: {},
+      el: (id) => $(prefix + id),
+    };
+  }
+  const coolant = channel("", "Coolant", ["thermfactor.inc"]);
+  const air = channel("air-", "Air", ["airdenfactor.inc"]);
+  const airOwn = () => $("air-own").checked;
+
+  const unitField = (mode) => (mode === "table" ? "table-unit" : "unit");
+
+  function modeOf(items) {
+    const first = items.find((item) => sensorKeys.includes(item.key));
+    return first ? modeOfKey[first.key] : "builtin";
+  }
+
+  // The value a field's text stands for in the arguments: ohms as plain
+  // ohms, the rest as typed. A refused value goes in as typed, for the core
+  // to refuse, and its field says why.
+  function fieldValue(ch, id) {
+    const input = ch.el(id);
+    delete ch.fieldErrors[id];
+    if (input.type === "checkbox") return input.checked ? "on" : "";
+    const text = id === "label" ? input.value : input.value.trim();
+    if (text === "" || !ohmsFields.includes(id)) return text;
+    const ohms = plainOhms(text);
+    if (ohms.ok) return ohms.text;
+    ch.fieldErrors[id] = ohms.text;
+    return text;
+  }
+
+  // The value of argument `key` as the fields show it; null when absent.
+  function valueFromFields(ch, key) {
+    if (key === "unit") return ch.el(unitField(ch.el("mode").value)).value || null;
+    if (key === "strict") return ch.el("strict").checked ? "--strict" : null;
+    if (key === "points") return (lastItem(ch.items, "points") || {}).value || "table.csv";
+    const parts = fieldsOf[key].map((id) => fieldValue(ch, id));
+    while (parts.length && parts[parts.length - 1] === "") parts.pop();
+    return parts.length ? parts.join(",") : null;
+  }
+
+  // Puts one argument as the fields now show it, in its place.
+  function setFromFields(ch, key) {
+    const value = valueFromFields(ch, key);
+    const item = lastItem(ch.items, key);
+    if (value === null) ch.items = ch.items.filter((i) => i !== item);
+    else if (item) item.value = value;
+    else ch.items.push(newItem(key, value));
+  }
+
+  // A change of how the sensor is described: its arguments give way to the
+  // new description's, in the same place; nothing else changes.
+  function setMode(ch) {
+    const mode = ch.el("mode").value;
+    const keys = { points: ["t", "r", "unit"], preset: ["sensor"], coefficients: ["s"], table: ["points", "unit"],
+      beta: ["beta", "unit"], builtin: [] }[mode];
+    const fileName = valueFromFields(ch, "points");
+    const at = ch.items.findIndex((item) => sensorKeys.includes(item.key) || item.key === "unit");
+    const kept = ch.items.filter((item) => !sensorKeys.includes(item.key) && item.key !== "unit");
+    const made = [];
+    for (const key of keys) {
+      const value = key === "points" ? fileName : valueFromFields(ch, key);
+      if (value !== null) made.push(newItem(key, value));
+    }
+    kept.splice(at < 0 ? 0 : Math.min(at, kept.length), 0, ...made);
+    ch.items = kept;
+  }
+
+  // The fields as the arguments say: every argument the form can show is
+  // shown; the fields of other ways to describe a sensor keep their values.
+  function fillForm(ch) {
+    const mode = modeOf(ch.items);
+    ch.el("mode").value = mode;
+    const shownKeys = Object.keys(fieldsOf).filter((key) => !sensorKeys.includes(key) || modeOfKey[key] === mode);
+    for (const key of shownKeys) {
+      const item = lastItem(ch.items, key);
+      const ids = fieldsOf[key];
+      if (key === "strict") {
+        ch.el("strict").checked = Boolean(item);
+        continue;
+      }
+      if (key === "sensor") {
+        showPreset(ch, item ? item.value : "");
+        continue;
+      }
+      const parts = item ? item.value.split(",") : [];
+      ids.forEach((id, k) => {
+        ch.el(id).value = k === ids.length - 1 ? parts.slice(k).join(",") : parts[k] || "";
+        if (key === "l") ch.el(id).value = item ? item.value : "";
+        delete ch.fieldErrors[id];
+      });
+    }
+    const unit = lastItem(ch.items, "unit");
+    if (["points", "table", "beta"].includes(mode)) ch.el(unitField(mode)).value = unit ? unit.value : "";
+    showMode(ch);
+  }
+
+  function showMode(ch) {
+    for (const group of ch.el("mode").closest("fieldset").querySelectorAll("[data-mode]"))
+      group.hidden = !group.dataset.mode.split(" ").includes(ch.el("mode").value);
+  }
+
+  // ---- Sensors by name ----------------------------------------------------
+
+  const presetAbout = {};
+
+  function showPreset(ch, id) {
+    const select = ch.el("preset");
+    if (id && ![...select.options].some((o) => o.value === id)) {
+      // A name the command line will refuse is still shown as given.
+      const option = document.createElement("option");
+      option.value = id;
+      option.textContent = id + " (no sensor thermtab knows)";
+      select.appendChild(option);
+    }
+    if (id) select.value = id;
+    ch.el("preset-about").textContent = presetAbout[select.value] || "";
   }
 
   // ---- Rendering ----------------------------------------------------------
@@ -173,13 +348,33 @@
     return bytes;
   }
 
-  function plot(rows, coolant) {
+  let lastPlot = null;
+  let cursor = 128;
+
+  // The temperature of each sensor shown and the coolant byte as flashed, by
+  // count, drawn at the size the page gives it so its text is never smaller
+  // than the page's.
+  function plot(series, coolantBytes) {
+    lastPlot = { series, coolantBytes };
     const svg = $("plot");
-    const width = 640, height = 320, left = 48, right = 12, top = 12, bottom = 32;
-    const points = rows.filter((r) => isFinite(+r.temperature));
+    const shown = series.filter((s) => s.rows.length);
     svg.innerHTML = "";
-    if (points.length === 0) return;
-    const values = points.map((r) => +r.temperature).concat(coolant.filter((b, i) => i > 0 && i < 255).map((b) => b - 40));
+    svg.toggleAttribute("hidden", shown.length === 0);
+    $("key").hidden = shown.length === 0;
+    $("plot-note").hidden = shown.length !== 0;
+    $("plot-note").textContent = "No plot: these inputs give no table.";
+    if (shown.length === 0) {
+      $("hover").textContent = "";
+      return;
+    }
+    // One unit of the drawing is one CSS pixel at the width the page gives it.
+    const width = Math.max(Math.floor(svg.getBoundingClientRect().width) - 2, 240);
+    const height = Math.round(Math.max(width / 2, 220));
+    const left = 44, right = 10, top = 10, bottom = 40;
+    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+    const values = [];
+    for (const s of shown) for (const r of s.rows) if (isFinite(+r.temperature)) values.push(+r.temperature);
+    for (let i = 1; i < coolantBytes.length - 1; i++) values.push(coolantBytes[i] - 40);
     const low = Math.max(Math.min(...values), -100), high = Math.min(Math.max(...values), 400);
     const x = (count) => left + ((width - left - right) * count) / 255;
     const y = (t) => top + ((height - top - bottom) * (high - Math.min(Math.max(t, low), high))) / (high - low || 1);
@@ -191,66 +386,334 @@
       svg.appendChild(e);
       return e;
     };
-    for (let t = Math.ceil(low / 50) * 50; t <= high; t += 50) {
+    const step = (high - low) / 50 > 6 ? 100 : 50;
+    for (let t = Math.ceil(low / step) * step; t <= high; t += step) {
       add("line", { x1: left, x2: width - right, y1: y(t), y2: y(t), class: "grid" });
-      add("text", { x: left - 6, y: y(t) + 4, class: "tick", "text-anchor": "end" }, String(t));
+      add("text", { x: left - 5, y: y(t) + 4, class: "tick", "text-anchor": "end" }, String(t));
     }
-    for (let c = 0; c <= 250; c += 50) add("text", { x: x(c), y: height - 12, class: "tick", "text-anchor": "middle" }, String(c));
-    add("text", { x: width / 2, y: height - 0, class: "axis", "text-anchor": "middle" }, "ADC count");
-    const flashed = coolant.map((b, i) => (i > 0 && i < 255 ? x(i) + "," + y(b - 40) : null)).filter(Boolean);
-    add("polyline", { points: flashed.join(" "), class: "flashed" });
-    add("polyline", { points: points.map((r) => x(r.count) + "," + y(+r.temperature)).join(" "), class: "temperature" });
-    const marker = add("circle", { r: 4, class: "marker", visibility: "hidden" });
-    svg.onmousemove = (event) => {
-      const box = svg.getBoundingClientRect();
-      const count = Math.round(((event.clientX - box.left) * (width / box.width) - left) * (255 / (width - left - right)));
-      const row = points.find((r) => r.count === count);
-      if (!row) return;
-      marker.setAttribute("cx", x(row.count));
-      marker.setAttribute("cy", y(+row.temperature));
-      marker.setAttribute("visibility", "visible");
-      $("hover").textContent = `count ${row.count}: ${row.resistance} ohm, ${row.temperature} °F, coolant byte ${coolant[row.count]}, density ${row.density} %`;
+    const countStep = width < 400 ? 100 : 50;
+    for (let c = 0; c <= 255; c += countStep) add("text", { x: x(c), y: height - 22, class: "tick", "text-anchor": "middle" }, String(c));
+    add("text", { x: (left + width - right) / 2, y: height - 5, class: "axis", "text-anchor": "middle" }, "ADC count");
+    const flashed = coolantBytes.map((b, i) => (i > 0 && i < 255 ? x(i) + "," + y(b - 40) : null)).filter(Boolean);
+    if (flashed.length) add("polyline", { points: flashed.join(" "), class: "flashed" });
+    for (const s of shown) {
+      const points = s.rows.filter((r) => isFinite(+r.temperature));
+      add("polyline", { points: points.map((r) => x(r.count) + "," + y(+r.temperature)).join(" "), class: s.cls });
+    }
+    const line = add("line", { y1: top, y2: height - bottom, class: "cursor", visibility: "hidden" });
+    const markers = shown.map(() => add("circle", { r: 4, class: "marker", visibility: "hidden" }));
+    const key = $("key");
+    key.innerHTML = "";
+    const keyEntry = (color, text) => {
+      const swatch = document.createElement("span");
+      swatch.style.background = color;
+      key.append(swatch, text + " ");
     };
+    for (const s of shown) keyEntry(s.color, s.label);
+    if (flashed.length) keyEntry("#d7bde2", "coolant byte as flashed (°F, held to −40..215)");
+
+    // The read-out: by pointer (mouse, pen or a finger) and by keyboard.
+    const readOut = (count) => {
+      cursor = Math.min(Math.max(count, 0), 255);
+      line.setAttribute("x1", x(cursor));
+      line.setAttribute("x2", x(cursor));
+      line.setAttribute("visibility", "visible");
+      const parts = [];
+      shown.forEach((s, k) => {
+        const row = s.rows.find((r) => r.count === cursor);
+        if (!row) return;
+        const finite = isFinite(+row.temperature);
+        markers[k].setAttribute("cx", x(cursor));
+        markers[k].setAttribute("cy", finite ? y(+row.temperature) : -10);
+        markers[k].setAttribute("visibility", finite ? "visible" : "hidden");
+        let text = `${s.name}: ${row.resistance} ohm, ${row.temperature} °F`;
+        if (s.withBytes && coolantBytes.length) text += `, coolant byte ${coolantBytes[cursor]}`;
+        parts.push(text + `, density ${row.density} %`);
+      });
+      const text = `count ${cursor}: ` + parts.join("; ");
+      $("hover").textContent = text;
+      svg.setAttribute("aria-valuenow", cursor);
+      svg.setAttribute("aria-valuetext", text);
+    };
+    const fromPointer = (event) => {
+      const box = svg.getBoundingClientRect();
+      readOut(Math.round(((event.clientX - box.left) * (width / box.width) - left) * (255 / (width - left - right))));
+    };
+    svg.onpointermove = fromPointer;
+    svg.onpointerdown = fromPointer;
+    svg.onkeydown = (event) => {
+      const moves = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1, PageUp: 10, PageDown: -10 };
+      if (event.key in moves) readOut(cursor + moves[event.key]);
+      else if (event.key === "Home") readOut(0);
+      else if (event.key === "End") readOut(255);
+      else return;
+      event.preventDefault();
+    };
+    svg.onfocus = () => readOut(cursor);
+    if ($("hover").textContent !== "") readOut(cursor);
   }
 
   function download(name, content) {
     const a = $(name === "thermfactor.inc" ? "download-coolant" : "download-air");
-    if (content === undefined) {
-      a.hidden = true;
-      return;
-    }
+    // Nothing of an earlier table stays reachable: no address, no name.
+    if (a.href) URL.revokeObjectURL(a.href);
+    a.removeAttribute("href");
+    a.removeAttribute("download");
+    a.hidden = true;
+    if (content === undefined) return;
     const windows = $("line-ends").value === "crlf";
     const bytes = utf8.encode(windows ? content.replace(/\n/g, "\r\n") : content);
-    if (a.href) URL.revokeObjectURL(a.href);
     a.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
     a.download = name;
     a.hidden = false;
   }
 
-  // Runs the arguments of the command line field and shows what comes back.
+  // What a run that wrote no table showed instead.
+  function shownInstead(args) {
+    for (let i = 0; i < args.length; i++) {
+      const a = args[i];
+      if (a === "--help" || /^-[h?]/.test(a)) return "the help is shown below; no tables";
+      if (a === "--version") return "the version is shown below; no tables";
+      if ((a === "--sensor" && args[i + 1] === "list") || a === "--sensor=list")
+        return "the list of sensors is shown below; no tables";
+    }
+    return "nothing was written: the output is shown below; no tables";
+  }
+
+  // The messages of a refused run without the usage screen: its one line.
+  function refusal(messages) {
+    const lines = [];
+    for (const line of messages.split("\n")) {
+      if (/^usage: /.test(line)) break;
+      if (line === "" || /^Try '.*--help' for more\.$/.test(line)) continue;
+      lines.push(line);
+    }
+    return lines.join("\n");
+  }
+
+  // The field a refusal names: by the argument it quotes, by the option it
+  // names, or the table for a complaint about the table's file.
+  function refusedField(ch, message) {
+    const quoted = [...message.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+    for (const item of ch.items) {
+      if (item.key === null || item.key === "unit" || item.key === "strict") continue;
+      const options = [item.key.length === 1 ? "-" + item.key : "--" + item.key];
+      if (!quoted.includes(item.value) && !options.some((o) => message.includes(o + " ") || message.includes(o + ":")))
+        continue;
+      if (item.key === "points") return ["table"];
+      const ids = fieldsOf[item.key];
+      // A list: the parts that are no number, else all of it.
+      const bad = ids.filter((id) => ch.el(id).value.trim() !== "" && !plainOhms(ch.el(id).value).ok);
+      return bad.length && ids.length > 1 ? bad : ids;
+    }
+    const file = lastItem(ch.items, "points");
+    if (file && message.includes(file.value + ":")) return ["table"];
+    if (/unit/.test(message) && lastItem(ch.items, "unit")) return [unitField(ch.el("mode").value)];
+    return [];
+  }
+
+  function markFields(ch, refusedIds, message) {
+    for (const input of ch.el("mode").closest(".fieldsets").querySelectorAll("input, select, textarea")) {
+      const id = input.id.slice(ch.prefix.length);
+      const why = ch.fieldErrors[id] || (refusedIds.includes(id) ? message : null);
+      const label = input.closest("label");
+      let note = label && label.querySelector(".field-error");
+      if (!why) {
+        input.removeAttribute("aria-invalid");
+        if (note) note.remove();
+        continue;
+      }
+      input.setAttribute("aria-invalid", "true");
+      if (!note) {
+        note = document.createElement("span");
+        note.className = "field-error";
+        label.appendChild(note);
+      }
+      note.textContent = why;
+    }
+  }
+
+  const warningPrefix = "thermtab: warning: ";
+  let acceptedWarnings = null;  // the warnings the user confirmed, as one text
+  let standingWarnings = "";  // the warnings shown now
+
+  // Runs each command line and shows what comes back: one for both tables,
+  // or the coolant's and the air's when the air sensor has its own.
   function update() {
     const started = performance.now();
-    const args = splitArgs($("args").value);
-    const files = {};
-    if (args.includes("table.csv")) files["table.csv"] = $("table").value;
-    const tables = run(args.concat(["-c", "-i"]), files);
-    const shown = run(args, files);
-    $("command").textContent = ["thermtab"].concat(args, ["-c", "-i"]).map(quoteArg).join(" ");
-    $("messages").textContent = (tables.messages || "(no warnings)").replace(/\n$/, "");
-    $("status").textContent = tables.status === 0 ? "tables ready" : "exit status " + tables.status + ": no tables";
-    $("console").textContent = tables.status === 0 ? shown.console : "";
-    download("thermfactor.inc", tables.status === 0 ? tables.files["thermfactor.inc"] : undefined);
-    download("airdenfactor.inc", tables.status === 0 ? tables.files["airdenfactor.inc"] : undefined);
-    plot(tables.status === 0 ? consoleRows(shown.console) : [], tableBytes(tables.files["thermfactor.inc"]));
-    const hash = "#args=" + encodeURIComponent($("args").value) +
-      (files["table.csv"] !== undefined ? "&table=" + encodeURIComponent(files["table.csv"]) : "");
+    const own = airOwn();
+    const jobs = own
+      ? [{ ch: coolant, flags: ["-c"], names: ["thermfactor.inc"] }, { ch: air, flags: ["-i"], names: ["airdenfactor.inc"] }]
+      : [{ ch: coolant, flags: ["-c", "-i"], names: ["thermfactor.inc", "airdenfactor.inc"] }];
+    const warnings = [];
+    for (const job of jobs) {
+      const files = {};
+      for (const item of job.ch.items) if (item.key === "points") files[item.value] = job.ch.tableBytes;
+      job.args = tokensOf(job.ch.items);
+      job.tables = run(job.args.concat(job.flags), files);
+      job.shown = run(job.args, files);
+      job.ok = job.tables.status === 0 && job.names.every((n) => n in job.tables.files);
+      job.prefix = own ? job.ch.title + ": " : "";
+      if (job.ok)
+        for (const line of job.tables.messages.split("\n"))
+          if (line.startsWith(warningPrefix)) warnings.push(job.prefix + line.slice(warningPrefix.length));
+    }
+    if (!own) markFields(air, [], "");
+
+    $("command").textContent = jobs.map((job) => ["thermtab"].concat(job.args, job.flags).map(quoteArg).join(" ")).join("\n");
+    const statuses = [], messages = [];
+    for (const job of jobs) {
+      const status = job.tables.status;
+      let word, text = job.tables.messages;
+      if (job.ok) word = job.tables.messages.includes(warningPrefix) ? "tables ready, with a warning: confirm it below to download them" : "tables ready";
+      else if (status === 0) word = shownInstead(job.args);
+      else {
+        text = refusal(text);
+        word = status === 3 ? "exit status 3: --strict found the table doubtful; no tables" : `exit status ${status}: no tables`;
+      }
+      const refused = status !== 0 ? refusedField(job.ch, text) : [];
+      markFields(job.ch, refused, text.split("\n").find((l) => l.startsWith("ERROR: ") || l.startsWith("thermtab: ")) || text);
+      statuses.push(job.prefix + word);
+      const block = (text || (job.ok ? "(no warnings)" : "")).replace(/\n$/, "");
+      messages.push(own ? `${job.ch.title} (thermtab ${job.args.concat(job.flags).map(quoteArg).join(" ")}):\n${block}` : block);
+    }
+    $("status").textContent = statuses.join("; ");
+    $("messages").textContent = messages.join("\n\n");
+
+    // A warning stands between the tables and their download until it is confirmed.
+    // A confirmation holds for these warnings about these command lines only.
+    standingWarnings = warnings.length ? $("command").textContent + "\n" + warnings.join("\n") : "";
+    if (standingWarnings !== acceptedWarnings) $("accept-warnings").checked = false;
+    $("confirm").hidden = warnings.length === 0;
+    $("confirm-text").textContent = warnings.length === 0 ? "" :
+      "Offer the tables although thermtab warns: " + warnings.map((w) => "“" + w.split(/[;.] /)[0] + "”").join(", ");
+    const offered = warnings.length === 0 || $("accept-warnings").checked;
+    for (const job of jobs)
+      for (const name of job.names) download(name, job.ok && offered ? job.tables.files[name] : undefined);
+
+    const series = [];
+    const coolantJob = jobs[0];
+    const rowsOf = (job) => (job.ok ? consoleRows(job.shown.console) : []);
+    series.push({ name: own ? "coolant" : "sensor", label: own ? "coolant sensor's temperature (°F)" : "temperature (°F)",
+      rows: rowsOf(coolantJob), cls: "temperature", color: "#c0392b", withBytes: true });
+    if (own) series.push({ name: "air", label: "air sensor's temperature (°F)", rows: rowsOf(jobs[1]),
+      cls: "air-temperature", color: "#1f6feb", withBytes: false });
+    plot(series, coolantJob.ok ? tableBytes(coolantJob.tables.files["thermfactor.inc"]) : []);
+    $("console").textContent = coolantJob.tables.status === 0 ? coolantJob.shown.console : "";
+    $("air-console").hidden = !own;
+    $("air-console").textContent = own && jobs[1].tables.status === 0 ? jobs[1].shown.console : "";
+
+    const tableParam = (ch) => (lastItem(ch.items, "points") ? "&" + ch.prefix + "table=" + percentBytes(ch.tableBytes) : "");
+    let hash = "#args=" + encodeURIComponent(coolant.el("args").value) + tableParam(coolant);
+    if (own) hash += "&air=" + encodeURIComponent(air.el("args").value) + tableParam(air);
     history.replaceState(null, "", hash);
     window.thermtab.lastUpdateMs = performance.now() - started;
   }
 
-  function fromForm() {
-    $("args").value = formArgs().map(quoteArg).join(" ");
-    update();
+  // A table's bytes in the address as they are: UTF-8 text reads as
+  // encodeURIComponent writes it, other bytes as %XX.
+  function percentBytes(bytes) {
+    let out = "";
+    for (const b of bytes) {
+      const c = String.fromCharCode(b);
+      out += /[A-Za-z0-9\-_.!~*'()]/.test(c) ? c : "%" + b.toString(16).toUpperCase().padStart(2, "0");
+    }
+    return out;
+  }
+
+  function bytesOfPercent(text) {
+    const out = [];
+    for (let i = 0; i < text.length; i++) {
+      if (text[i] === "%" && /^[0-9A-Fa-f]{2}$/.test(text.slice(i + 1, i + 3))) {
+        out.push(parseInt(text.slice(i + 1, i + 3), 16));
+        i += 2;
+      } else {
+        out.push(...utf8.encode(text[i] === "+" ? " " : text[i]));
+      }
+    }
+    return new Uint8Array(out);
+  }
+
+  // The address's parameters, each as bytes.
+  function hashParams() {
+    const params = {};
+    for (const part of location.hash.slice(1).split("&")) {
+      const equals = part.indexOf("=");
+      if (equals > 0) params[part.slice(0, equals)] = bytesOfPercent(part.slice(equals + 1));
+    }
+    return params;
+  }
+
+  // The arguments field as the items are, after a field changed.
+  function rewrite(ch) {
+    ch.el("args").value = tokensOf(ch.items).map(quoteArg).join(" ");
+  }
+
+  function fromArgs(ch) {
+    ch.items = parseItems(splitArgs(ch.el("args").value));
+    fillForm(ch);
+  }
+
+  function setTable(ch, bytes) {
+    ch.tableBytes = bytes;
+    ch.el("table").value = text.decode(bytes);
+  }
+
+  function wire(ch) {
+    for (const input of ch.el("mode").closest(".fieldsets").querySelectorAll("input, select, textarea")) {
+      const id = input.id.slice(ch.prefix.length);
+      if (id === "args" || id === "table" || id === "table-file") continue;
+      input.addEventListener("input", () => {
+        if (id === "mode") setMode(ch);
+        else if (id === "unit" || id === "table-unit") setFromFields(ch, "unit");
+        else setFromFields(ch, keyOfField[id]);
+        if (id === "preset") showPreset(ch, "");
+        showMode(ch);
+        rewrite(ch);
+        update();
+      });
+    }
+    ch.el("args").addEventListener("input", () => {
+      fromArgs(ch);
+      update();
+    });
+    ch.el("table").addEventListener("input", () => {
+      ch.tableBytes = utf8.encode(ch.el("table").value);
+      update();
+    });
+    ch.el("table-file").addEventListener("change", () => takeTable(ch, ch.el("table-file").files[0]));
+  }
+
+  // A maker's table chosen as a file or dropped on the page: the core gets
+  // the file's bytes as they are, as the command line would.
+  function takeTable(ch, file) {
+    if (!file) return;
+    file.arrayBuffer().then((buffer) => {
+      setTable(ch, new Uint8Array(buffer));
+      if (ch.el("mode").value !== "table") {
+        ch.el("mode").value = "table";
+        setMode(ch);
+        showMode(ch);
+        rewrite(ch);
+      }
+      update();
+    });
+  }
+
+  function copyCommand() {
+    const command = $("command").textContent;
+    const done = () => { $("copied").textContent = "copied"; };
+    const fallback = () => {
+      const area = document.createElement("textarea");
+      area.value = command;
+      document.body.appendChild(area);
+      area.select();
+      const ok = document.execCommand("copy");
+      area.remove();
+      $("copied").textContent = ok ? "copied" : "select the command and copy it";
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(command).then(done, fallback);
+    else fallback();
   }
 
   function start() {
@@ -261,38 +724,61 @@
       option.value = id;
       option.textContent = line.split(";")[0];
       $("preset").appendChild(option);
+      presetAbout[id] = line.slice(line.indexOf(";") + 1).trim();
     }
-    const params = new URLSearchParams(location.hash.slice(1));
-    if (params.has("table")) $("table").value = params.get("table");
-    if (params.has("args")) {
-      $("args").value = params.get("args");
-      if (params.has("table")) $("mode").value = "table";
+    // The air sensor's fields: the coolant's, each id with "air-" before it.
+    const airFields = document.querySelector("#coolant-channel .fieldsets").cloneNode(true);
+    for (const e of airFields.querySelectorAll("[id]")) e.id = "air-" + e.id;
+    airFields.querySelector("#air-args").closest("label").firstChild.textContent =
+      "Arguments of the air table's command line (edit freely: the form follows them) ";
+    $("air-fields").appendChild(airFields);
+
+    const params = hashParams();
+    if (params.table) setTable(coolant, params.table);
+    if (params.args) {
+      coolant.el("args").value = text.decode(params.args);
+      fromArgs(coolant);
     } else {
-      $("args").value = formArgs().map(quoteArg).join(" ");
+      showPreset(coolant, "");
+      setMode(coolant);
+      rewrite(coolant);
+      showMode(coolant);
     }
-    showMode();
-    for (const input of document.querySelectorAll("#form input, #form select, #form textarea")) {
-      if (input.id === "args" || input.id === "line-ends") continue;
-      input.addEventListener("input", () => {
-        showMode();
-        fromForm();
-      });
+    if (params.air) {
+      $("air-own").checked = true;
+      air.el("args").value = text.decode(params.air);
+      if (params["air-table"]) setTable(air, params["air-table"]);
+    } else {
+      air.el("args").value = coolant.el("args").value;
+      setTable(air, coolant.tableBytes);
     }
-    $("args").addEventListener("input", update);
-    $("line-ends").addEventListener("change", update);
-    // A maker's table chosen as a file or dropped anywhere on the page.
-    const takeTable = (file) => file && file.text().then((content) => {
-      $("table").value = content;
-      $("mode").value = "table";
-      showMode();
-      fromForm();
+    fromArgs(air);
+    $("air-fields").hidden = !airOwn();
+    wire(coolant);
+    wire(air);
+    $("air-own").addEventListener("input", () => {
+      if (airOwn()) {
+        // The air sensor starts as the coolant's.
+        air.el("args").value = coolant.el("args").value;
+        setTable(air, coolant.tableBytes);
+        fromArgs(air);
+      }
+      $("air-fields").hidden = !airOwn();
+      update();
     });
-    $("table-file").addEventListener("change", () => takeTable($("table-file").files[0]));
+    $("line-ends").addEventListener("change", update);
+    $("accept-warnings").addEventListener("input", () => {
+      acceptedWarnings = $("accept-warnings").checked ? standingWarnings : null;
+      update();
+    });
+    $("copy-command").addEventListener("click", copyCommand);
     document.addEventListener("dragover", (event) => event.preventDefault());
     document.addEventListener("drop", (event) => {
       event.preventDefault();
-      takeTable(event.dataTransfer.files[0]);
+      const target = airOwn() && event.target.closest && event.target.closest("#air-channel") ? air : coolant;
+      takeTable(target, event.dataTransfer.files[0]);
     });
+    window.addEventListener("resize", () => lastPlot && plot(lastPlot.series, lastPlot.coolantBytes));
     update();
     window.thermtab.readyMs = performance.now();
     document.body.dataset.ready = "true";

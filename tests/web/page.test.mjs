@@ -3,7 +3,7 @@
 //   node --test tests/web/page.test.mjs   (PAGE, THERMTAB, GOLDEN_DIR, EXAMPLES_DIR set)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -125,6 +125,7 @@ test("a rejected input shows its message and offers no download", async () => {
 
 test("the form builds the command line, and a change shows within moments", async () => {
   await page.select("#mode", "beta");
+  await page.select("#unit", "-C");
   const command = await page.$eval("#command", (e) => e.textContent);
   assert.equal(command, "thermtab --beta 3950,10000 -C -c -i");
   const ms = await page.evaluate(() => window.thermtab.lastUpdateMs);
@@ -143,6 +144,381 @@ test("a maker's table chosen as a file gives the command line's tables", async (
   assert.equal(await fetchLink("download-coolant"), cli.tables["thermfactor.inc"]);
   assert.equal(await fetchLink("download-air"), cli.tables["airdenfactor.inc"]);
   assert.match(page.url(), /&table=/);
+});
+
+// ---- The form and its command lines ----------------------------------------
+
+// A page of its own for a test, opened on `hash` at a size; its problems
+// are collected with the rest.
+async function fresh(hash = "", viewport = { width: 1366, height: 900 }) {
+  const p = await browser.newPage();
+  p.on("console", (m) => { if (m.type() === "error") problems.push("console: " + m.text()); });
+  p.on("pageerror", (e) => problems.push("page error: " + e.message));
+  p.on("request", (r) => {
+    const url = r.url();
+    if (!url.startsWith("file:") && !url.startsWith("data:") && !url.startsWith("blob:")) problems.push("request: " + url);
+  });
+  await p.setViewport(viewport);
+  await p.goto(pathToFileURL(page_path).href + hash);
+  await p.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  return p;
+}
+
+const link = (args, more = "") => "#args=" + encodeURIComponent(args) + more;
+const value = (p, selector) => p.$eval(selector, (e) => (e.type === "checkbox" ? e.checked : e.value));
+const textOf = (p, selector) => p.$eval(selector, (e) => e.textContent);
+// Sets a field as a user would leave it, and lets the page react.
+const setField = (p, selector, v) => p.$eval(selector, (e, v) => {
+  if (e.type === "checkbox") e.checked = v;
+  else e.value = v;
+  e.dispatchEvent(new Event("input", { bubbles: true }));
+}, v);
+// The download links a user can see, and any address left on a hidden one.
+const links = (p) => p.$$eval(".downloads a", (as) => as.map((a) => ({
+  id: a.id, visible: a.getClientRects().length > 0, href: a.getAttribute("href") })));
+const visibleLinks = async (p) => (await links(p)).filter((l) => l.visible).map((l) => l.id);
+const fetchLink = (p, id) => p.evaluate((i) => fetch(document.getElementById(i).href).then((r) => r.text()), id);
+
+test("after a valid table, a value that is never valid leaves no download reachable", async () => {
+  const p = await fresh();
+  await p.select("#mode", "preset");
+  await p.select("#preset", "gm");
+  assert.deepEqual(await visibleLinks(p), ["download-coolant", "download-air"]);
+  await p.focus("#bias");
+  for (const key of "2.2x") {
+    await p.keyboard.type(key);
+    // Every step shows exactly the tables of what the form shows, or none.
+    const args = await value(p, "#args");
+    const shown = await visibleLinks(p);
+    if (shown.length) {
+      const cli = commandLine(splitForTest(args).concat(["-c", "-i"]));
+      assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"], args);
+    }
+  }
+  assert.equal(await value(p, "#args"), "--sensor gm -b2.2x");
+  assert.equal(await textOf(p, "#status"), "exit status 2: no tables");
+  assert.deepEqual(await links(p), [
+    { id: "download-coolant", visible: false, href: null },
+    { id: "download-air", visible: false, href: null },
+  ]);
+  assert.equal(await p.$eval("#bias", (e) => e.getAttribute("aria-invalid")), "true");
+  assert.equal(await p.$eval("#bias", (e) => e.closest("label").querySelector(".field-error").textContent),
+    '"2.2x" is not a number');
+  await p.close();
+});
+
+// The page's own arguments are plain words and simple quotes.
+function splitForTest(line) {
+  return [...line.matchAll(/'([^']*)'|(\S+)/g)].map((m) => m[1] ?? m[2]);
+}
+
+test("ohms as a schematic writes them go into the arguments as plain ohms", async () => {
+  for (const [fields, args] of [
+    [{ "#bias": "2.2k" }, "--sensor gm -b2200"],
+    [{ "#bias": "2k2" }, "--sensor gm -b2200"],
+    [{ "#bias": "2k49" }, "--sensor gm -b2490"],
+    [{ "#bias": "2490" }, "--sensor gm -b2490"],
+    [{ "#parallel": "1M" }, "--sensor gm --parallel 1000000"],
+    [{ "#series": "4R7" }, "--sensor gm --series 4.7"],
+    [{ "#divider-top": "4k7", "#divider-bottom": "10k" }, "--sensor gm --divider 4700,10000"],
+  ]) {
+    const p = await fresh(link("--sensor gm"));
+    for (const [selector, v] of Object.entries(fields)) await setField(p, selector, v);
+    assert.equal(await value(p, "#args"), args);
+    for (const selector of Object.keys(fields)) assert.equal(await value(p, selector), fields[selector]);
+    const cli = commandLine(splitForTest(args).concat(["-c", "-i"]));
+    assert.equal(cli.status, 0, args);
+    assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"], args);
+    await p.close();
+  }
+});
+
+test("a warning stands between the tables and their download until it is confirmed", async () => {
+  const p = await fresh(link("--sensor gm"));
+  await setField(p, "#bias", "2.2");
+  assert.equal(await textOf(p, "#status"), "tables ready, with a warning: confirm it below to download them");
+  assert.deepEqual(await visibleLinks(p), []);
+  assert.equal((await links(p))[0].href, null);
+  const confirm = await textOf(p, "#confirm-text");
+  assert.match(confirm, /^Offer the tables although thermtab warns: “the coolant range, 32 to 212 °F, falls on 3 counts/);
+  await p.click("#accept-warnings");
+  assert.deepEqual(await visibleLinks(p), ["download-coolant", "download-air"]);
+  const cli = commandLine(["--sensor", "gm", "-b2.2", "-c", "-i"]);
+  assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"]);
+  assert.equal(await fetchLink(p, "download-air"), cli.tables["airdenfactor.inc"]);
+  // Another warned value is another warning: asked again.
+  await setField(p, "#bias", "2.3");
+  assert.deepEqual(await visibleLinks(p), []);
+  // --strict as a choice: no tables while a check finds something.
+  await setField(p, "#strict", true);
+  assert.equal(await value(p, "#args"), "--sensor gm -b2.3 --strict");
+  assert.equal(await textOf(p, "#status"), "exit status 3: --strict found the table doubtful; no tables");
+  assert.deepEqual(await visibleLinks(p), []);
+  assert.equal(await p.$eval("#confirm", (e) => e.hidden), true);
+  await p.close();
+});
+
+test("a link fills the form, and an edit of a field changes that argument only", async () => {
+  const given = "--sensor ford -b2200 -l 'my ECU' --supply 5 --adc-ref 3.3 --divider 4700,10000";
+  const p = await fresh(link(given));
+  const shown = {
+    "#mode": "preset", "#preset": "ford", "#bias": "2200", "#label": "my ECU", "#supply": "5", "#adc-ref": "3.3",
+    "#divider-top": "4700", "#divider-bottom": "10000", "#parallel": "", "#series": "", "#strict": false,
+  };
+  for (const [selector, v] of Object.entries(shown)) assert.equal(await value(p, selector), v, selector);
+  assert.equal(await textOf(p, "#status"), "tables ready");
+  let args = given;
+  for (const [selector, v, from, to] of [
+    ["#label", "my ECU v2", "-l 'my ECU'", "-l 'my ECU v2'"],
+    ["#bias", "2k49", "-b2200", "-b2490"],
+    ["#supply", "12", "--supply 5", "--supply 12"],
+    ["#adc-ref", "5", "--adc-ref 3.3", "--adc-ref 5"],
+    ["#divider-top", "10k", "--divider 4700,10000", "--divider 10000,10000"],
+    ["#divider-bottom", "22k", "--divider 10000,10000", "--divider 10000,22000"],
+    ["#parallel", "100k", "--divider 10000,22000", "--divider 10000,22000 --parallel 100000"],
+    ["#series", "0", "--parallel 100000", "--parallel 100000 --series 0"],
+    ["#preset", "mazda", "--sensor ford", "--sensor mazda"],
+    ["#strict", true, "--series 0", "--series 0 --strict"],
+    ["#label", "", "-l 'my ECU v2' ", ""],
+  ]) {
+    await setField(p, selector, v);
+    args = args.replace(from, to);
+    assert.equal(await value(p, "#args"), args, selector);
+  }
+  // The address holds what the form shows; opened afresh it shows it again.
+  const again = await fresh(new URL(p.url()).hash);
+  assert.equal(await value(again, "#args"), args);
+  assert.equal(await value(again, "#preset"), "mazda");
+  assert.equal(await value(again, "#series"), "0");
+  await again.close();
+  await p.close();
+});
+
+test("arguments the form cannot show are kept through every edit", async () => {
+  // A table of R/R25 ratios (a 10 kΩ NTC) needs --r25, which has no field.
+  const ratios = "T(°C),R/R25\n0,3.266\n25,1\n50,0.3602\n85,0.1071\n";
+  const args = "--points table.csv --r25 10k -lx";
+  const p = await fresh(link(args, "&table=" + encodeURIComponent(ratios)));
+  assert.equal(await value(p, "#mode"), "table");
+  assert.equal(await value(p, "#table-unit"), "");
+  assert.equal(await value(p, "#label"), "x");
+  assert.equal(await textOf(p, "#status"), "tables ready");
+  await setField(p, "#label", "y");
+  assert.equal(await value(p, "#args"), "--points table.csv --r25 10k -ly");
+  await setField(p, "#bias", "2k2");
+  assert.equal(await value(p, "#args"), "--points table.csv --r25 10k -ly -b2200");
+  const cli = commandLine(["--points", "table.csv", "--r25", "10k", "-ly", "-b2200", "-c", "-i"], { "table.csv": ratios });
+  assert.equal(cli.status, 0);
+  assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"]);
+  // Arguments typed into the field move the form, and the rest stay.
+  await setField(p, "#args", "-t0,70,100 -r6000,450,190 -F --read x.inc -b 2490");
+  for (const [selector, v] of [["#mode", "points"], ["#t2", "70"], ["#r3", "190"], ["#unit", "-F"], ["#bias", "2490"]])
+    assert.equal(await value(p, selector), v, selector);
+  await setField(p, "#t3", "212");
+  assert.equal(await value(p, "#args"), "-t0,70,212 -r6000,450,190 -F --read x.inc -b 2490");
+  await p.close();
+});
+
+test("the status says what was shown when there are no tables", async () => {
+  for (const [args, status, shown] of [
+    ["--help", "the help is shown below; no tables", /^usage: thermtab /],
+    ["--version", "the version is shown below; no tables", /^thermtab 2\./],
+    ["--sensor list", "the list of sensors is shown below; no tables", /^gm  GM coolant/],
+  ]) {
+    const p = await fresh(link(args));
+    assert.equal(await textOf(p, "#status"), status, args);
+    assert.match(await textOf(p, "#console"), shown, args);
+    assert.deepEqual(await visibleLinks(p), [], args);
+    await p.close();
+  }
+});
+
+test("a table file reaches the core as its bytes: one the command line refuses is refused", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "thermtab-web-"));
+  try {
+    // Windows-1252: ° is the single byte B0, no UTF-8.
+    const bytes = Buffer.concat([Buffer.from("T("), Buffer.from([0xb0]), Buffer.from("C),R\n0,6000\n70,450\n100,190\n")]);
+    writeFileSync(join(dir, "cp1252.csv"), bytes);
+    const p = await fresh();
+    const input = await p.$("#table-file");
+    await input.uploadFile(join(dir, "cp1252.csv"));
+    await p.waitForFunction(() => document.getElementById("args").value === "--points table.csv");
+    assert.equal(await textOf(p, "#status"), "exit status 2: no tables");
+    const cli = execCli(["--points", "table.csv", "-c", "-i"], { "table.csv": bytes });
+    assert.equal(cli.status, 2);
+    assert.equal(await textOf(p, "#messages"), cli.stderr.trimEnd());
+    assert.deepEqual(await visibleLinks(p), []);
+    assert.equal(await p.$eval("#table", (e) => e.getAttribute("aria-invalid")), "true");
+    // The same bytes come back from the address.
+    const again = await fresh(new URL(p.url()).hash);
+    assert.equal(await textOf(again, "#messages"), cli.stderr.trimEnd());
+    await again.close();
+    await p.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The command line's status and standard error, run as `thermtab`.
+function execCli(args, files = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "thermtab-web-"));
+  try {
+    for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
+    const run = spawnSync(thermtab, args, { cwd: dir, argv0: "thermtab", encoding: "utf8" });
+    return { status: run.status, stderr: run.stderr };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test("a refusal is one line at the field it belongs to, and the plot is no empty box", async () => {
+  for (const [args, fields, message] of [
+    ["--sensor gm -bx", ["#bias"], 'ERROR: Invalid bias resistor value. "x"'],
+    ["--sensor gm --supply x", ["#supply"], 'thermtab: --supply needs a positive number of volts, not "x"'],
+    ["--sensor gm --parallel 4.7m", ["#parallel"], 'thermtab: --parallel: "4.7m": ohms take k or M as a prefix, not m'],
+    ["--sensor bosh", ["#preset"], "thermtab: unknown sensor \"bosh\" ('thermtab --sensor list' shows them all)"],
+    ["-t0,70 -r6000,450,190 -C", ["#t1", "#t2", "#t3"], 'ERROR: Wrong number of temperature values (should be 3) "0,70"'],
+    ["--beta 3950,x", ["#r0"], 'ERROR: Invalid beta sensor (should be BETA,R0[,T0], all positive). "3950,x"'],
+  ]) {
+    const p = await fresh(link(args));
+    assert.equal(await textOf(p, "#messages"), message, args);
+    assert.deepEqual(await p.$$eval("[aria-invalid=true]", (es) => es.map((e) => "#" + e.id)), fields, args);
+    assert.equal(await p.$eval("#plot", (e) => e.getClientRects().length), 0, args);
+    assert.equal(await textOf(p, "#plot-note"), "No plot: these inputs give no table.");
+    await p.close();
+  }
+});
+
+test("a maker's table is read in its header's unit unless a unit is chosen", async () => {
+  const fahrenheit = "Temp (°F),Resistance (ohm)\n32,9000\n100,2000\n200,300\n";
+  const p = await fresh();
+  await p.select("#mode", "table");
+  await setField(p, "#table", fahrenheit);
+  assert.equal(await value(p, "#args"), "--points table.csv");
+  assert.equal(await textOf(p, "#status"), "tables ready");
+  const cli = commandLine(["--points", "table.csv", "-c", "-i"], { "table.csv": fahrenheit });
+  assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"]);
+  await p.select("#table-unit", "-C");
+  assert.equal(await value(p, "#args"), "--points table.csv -C");
+  assert.equal(await textOf(p, "#status"), "exit status 2: no tables");
+  await p.close();
+});
+
+test("the air table may have a sensor and bias of its own, each from its own command line", async () => {
+  const p = await fresh(link("--sensor gm -b2490", "&air=" + encodeURIComponent("--sensor bosch-2k5 -b2200")));
+  assert.equal(await value(p, "#air-own"), true);
+  for (const [selector, v] of [["#preset", "gm"], ["#bias", "2490"], ["#air-preset", "bosch-2k5"], ["#air-bias", "2200"]])
+    assert.equal(await value(p, selector), v, selector);
+  assert.equal(await textOf(p, "#command"), "thermtab --sensor gm -b2490 -c\nthermtab --sensor bosch-2k5 -b2200 -i");
+  const coolantCli = commandLine(["--sensor", "gm", "-b2490", "-c"]);
+  const airCli = commandLine(["--sensor", "bosch-2k5", "-b2200", "-i"]);
+  assert.equal(await fetchLink(p, "download-coolant"), coolantCli.tables["thermfactor.inc"]);
+  assert.equal(await fetchLink(p, "download-air"), airCli.tables["airdenfactor.inc"]);
+  assert.match(await textOf(p, "#messages"), /^Coolant \(thermtab --sensor gm -b2490 -c\):\n[\s\S]*\n\nAir \(thermtab --sensor bosch-2k5 -b2200 -i\):\n/);
+  assert.equal(await p.$$eval("#plot polyline.temperature, #plot polyline.air-temperature", (es) => es.length), 2);
+  assert.match(await textOf(p, "#key"), /coolant sensor's temperature[\s\S]*air sensor's temperature/);
+  // Each field edits its own command line.
+  await setField(p, "#air-bias", "1k");
+  assert.equal(await value(p, "#air-args"), "--sensor bosch-2k5 -b1000");
+  assert.equal(await value(p, "#args"), "--sensor gm -b2490");
+  assert.match(p.url(), /#args=--sensor%20gm%20-b2490&air=--sensor%20bosch-2k5%20-b1000$/);
+  // An error in one is that one's: the other's table is still offered.
+  await setField(p, "#air-bias", "1x");
+  assert.equal(await textOf(p, "#status"), "Coolant: tables ready; Air: exit status 2: no tables");
+  assert.deepEqual(await visibleLinks(p), ["download-coolant"]);
+  assert.equal(await p.$eval("#air-bias", (e) => e.getAttribute("aria-invalid")), "true");
+  // Unticked, both tables are the coolant sensor's again, and the link says so.
+  await p.click("#air-own");
+  assert.equal(await textOf(p, "#command"), "thermtab --sensor gm -b2490 -c -i");
+  assert.doesNotMatch(p.url(), /&air=/);
+  // Ticked, the air sensor starts as the coolant's.
+  await p.click("#air-own");
+  assert.equal(await value(p, "#air-args"), "--sensor gm -b2490");
+  await p.close();
+});
+
+test("the chosen sensor's points and source are shown, and the command can be copied", async () => {
+  const p = await fresh(link("--sensor mazda"));
+  assert.match(await textOf(p, "#preset-about"), /^points \(°C, ohm\): -20:16150 40:1150 80:330; source: rusefi\/rusefi /);
+  await p.select("#preset", "gm");
+  assert.match(await textOf(p, "#preset-about"), /^points \(°C, ohm\): -40:100000 40:1459 130:70;/);
+  await p.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = (t) => { window.copied = t; return Promise.resolve(); };
+  });
+  await p.click("#copy-command");
+  await p.waitForFunction(() => document.getElementById("copied").textContent === "copied");
+  assert.equal(await p.evaluate(() => window.copied), "thermtab --sensor gm -c -i");
+  await p.close();
+});
+
+// Every visible text at least 12 CSS px, the plot's as drawn; nothing wider
+// than its box; the page no wider than the screen.
+async function layoutFaults(p) {
+  return p.evaluate(() => {
+    const faults = [];
+    if (document.documentElement.scrollWidth > window.innerWidth)
+      faults.push(`page ${document.documentElement.scrollWidth} px wide`);
+    for (const e of document.querySelectorAll("body *")) {
+      if (!e.getClientRects().length || e.closest("[hidden]") || e.tagName === "SCRIPT" || e.tagName === "OPTION") continue;
+      const own = [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== "");
+      if (own) {
+        const scale = e instanceof SVGElement ? e.ownerSVGElement.getScreenCTM().a : 1;
+        const size = parseFloat(getComputedStyle(e).fontSize) * scale;
+        if (size < 12) faults.push(`${e.tagName}#${e.id}.${e.className.baseVal ?? e.className} text ${size.toFixed(1)} px`);
+      }
+      if (e.matches("#messages, #status, #command, #hover, #confirm-text, .field-error, .about, select, #plot-note") &&
+          e.scrollWidth > e.clientWidth + 1)
+        faults.push(`${e.tagName}#${e.id} overflows: ${e.scrollWidth} > ${e.clientWidth}`);
+      const box = e.getBoundingClientRect();
+      const fieldset = e.parentElement && e.closest("fieldset");
+      if (fieldset && e.matches("select, input, textarea") && box.right > fieldset.getBoundingClientRect().right + 1)
+        faults.push(`${e.tagName}#${e.id} runs out of its fieldset`);
+    }
+    return faults;
+  });
+}
+
+test("on a phone and a desktop: no sideways scrolling, every message whole, no text under 12 px", async () => {
+  const states = [
+    link("--sensor gm"),
+    link("--sensor gm -b2.2"),
+    link("--sensor gm -bx"),
+    link("--sensor gm --supply 5 --adc-ref 3.3 -l 'a label long enough to wrap on a small phone screen, and more'"),
+    link("--sensor ford", "&air=" + encodeURIComponent("--sensor bmw -b2200")),
+  ];
+  for (const viewport of [
+    { width: 390, height: 844, isMobile: true, hasTouch: true },
+    { width: 1366, height: 900 },
+  ]) {
+    for (const hash of states) {
+      const p = await fresh(hash, viewport);
+      await p.select("#mode", "preset");
+      assert.deepEqual(await layoutFaults(p), [], `${viewport.width} px, ${decodeURIComponent(hash)}`);
+      await p.close();
+    }
+  }
+});
+
+test("the plot reads out a count by touch and by keyboard", async () => {
+  const p = await fresh(link("-t0,70,100 -r6000,450,190 -C"), { width: 390, height: 844, isMobile: true, hasTouch: true });
+  const box = await p.$eval("#plot", (e) => { const b = e.getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width, h: b.height }; });
+  await p.evaluate((y) => window.scrollTo(0, y - 100), box.y + (await p.evaluate(() => window.scrollY)));
+  const at = await p.$eval("#plot", (e) => { const b = e.getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; });
+  await p.touchscreen.tap(at.x, at.y);
+  const touched = await textOf(p, "#hover");
+  assert.match(touched, /^count \d+: sensor: [\d.]+ ohm, -?[\d.]+ °F, coolant byte \d+, density [\d.]+ %$/);
+  const count = +/^count (\d+)/.exec(touched)[1];
+  // The console table's row for that count says the same.
+  const row = (await textOf(p, "#console")).split("\n").find((l) => new RegExp(`^\\s*${count} - `).test(l));
+  assert.ok(touched.includes(`: ${row.trim().split(/\s+/)[2]} ohm, ${row.trim().split(/\s+/)[3]} °F`), `${touched} / ${row}`);
+  await p.$eval("#plot", (e) => e.focus());
+  await p.keyboard.press("ArrowRight");
+  assert.match(await textOf(p, "#hover"), new RegExp(`^count ${count + 1}: `));
+  await p.keyboard.press("Home");
+  assert.match(await textOf(p, "#hover"), /^count 0: /);
+  assert.equal(await p.$eval("#plot", (e) => e.getAttribute("aria-valuenow")), "0");
+  await p.close();
 });
 
 test("nothing went to the network and nothing failed", () => {
