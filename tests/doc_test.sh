@@ -55,16 +55,26 @@ install)
   check_installed "$scratch/prefix"
   ;;
 package)
+  # A build without the page makes no package: one without thermtab.html
+  # would not be what the README and the manual say the package holds.
+  if [ -z "${4:-}" ]; then
+    status=0
+    (cd "$scratch" && cpack --config "$2/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.out" 2>&1) ||
+      status=$?
+    [ "$status" != 0 ] || { echo "a package was made without the page" >&2; exit 1; }
+    grep -q "thermtab.html is not built, so the package would lack it" "$scratch/cpack.out" ||
+      { echo "cpack did not say why: $(cat "$scratch/cpack.out")" >&2; exit 1; }
+    ! ls "$scratch"/out/*.deb >/dev/null 2>&1 || { echo "a .deb was left behind" >&2; exit 1; }
+    exit 0
+  fi
   # The .deb as a user gets it: built, unpacked, used.
   (cd "$scratch" && cpack --config "$2/CPackConfig.cmake" -G DEB -B "$scratch/out" >/dev/null)
   deb=$(ls "$scratch"/out/thermtab_*_*.deb)
   dpkg-deb -x "$deb" "$scratch/root"
   [ "$(dpkg-deb -f "$deb" Package)" = thermtab ] || { echo "package name" >&2; exit 1; }
   check_installed "$scratch/root/usr"
-  # The page, when the build was given one, byte for byte.
-  if [ -n "${4:-}" ]; then
-    cmp -s "$4" "$scratch/root/usr/share/thermtab/thermtab.html" || { echo "the page is not in the package" >&2; exit 1; }
-  fi
+  # The page, byte for byte.
+  cmp -s "$4" "$scratch/root/usr/share/thermtab/thermtab.html" || { echo "the page is not in the package" >&2; exit 1; }
   # What a distribution asks of a package: lintian finds no error, and warns
   # of nothing but what is overridden with its reason.
   [ "${3:-lintian}" = lintian ] || exit 0
