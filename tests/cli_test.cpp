@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-"}, exit_rejected, usage_screen, nullptr},
         parse_case{{"--versions"}, exit_rejected, usage_with_error("Unknown option.", "--versions"), nullptr},
         parse_case{{"--strict=1"}, exit_rejected, usage_with_error("Option takes no value.", "--strict=1"), nullptr},
-        parse_case{{"--points"}, exit_rejected, usage_with_error("Option needs a value.", "--points"), nullptr},
+        parse_case{{"--points"}, exit_rejected,
+                   "thermtab: --points needs a file name (- for standard input)\nTry 'thermtab --help' for more.\n", nullptr},
         parse_case{{"--", "-c"}, exit_rejected, usage_screen, nullptr},
         // One way of describing the sensor: -r, -t and -s combine, --points and --beta stand alone.
         parse_case{{"-r1,2,3", "--beta", "3950,10000"}, exit_rejected,

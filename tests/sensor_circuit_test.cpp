@@ -104,7 +104,7 @@ TEST(Presets, NamesAreTakenInAnyCaseAndRefusedWithTheNearest) {
     EXPECT_EQ(upper.label, lower.label);
     EXPECT_EQ(find_preset("Bosch-2K5")->id, "bosch-2k5");
     EXPECT_EQ(find_preset("gmm"), nullptr);
-    EXPECT_EQ(nearest_presets("gmm"), (std::vector<std::string_view>{"gm", "bmw"}));
+    EXPECT_EQ(nearest_presets("gmm"), (std::vector<std::string_view>{"gm"}));
     EXPECT_EQ(nearest_presets("bosch"), (std::vector<std::string_view>{"bosch-2k5"}));
     EXPECT_EQ(nearest_presets("xxxxxxxxxxxxxxx"), std::vector<std::string_view>{});
 }

@@ -390,6 +390,19 @@ int read_circuit_option(run_settings& s, std::string_view name, const char* valu
     return parse_accepted;
 }
 
+// What a long option's value is, for the refusal of one given none.
+std::string what_it_takes(std::string_view name) {
+    if (name == "points") return "a file name (- for standard input)";
+    if (name == "read") return "a file name";
+    if (name == "beta") return "B,R0[,T0]: the beta value, the resistance at T0, and T0 (default 25 C)";
+    if (name == "sensor") return "a sensor's name ('thermtab --sensor list' shows them all)";
+    if (name == "supply" || name == "adc-ref") return "a positive number of volts";
+    if (name == "divider") return "RTOP,RBOTTOM in ohms";
+    if (name == "series") return "a number of ohms, 0 or more";
+    if (name == "r25") return "the resistance at 25 °C, a positive number of ohms";
+    return "a positive number of ohms";
+}
+
 // Reads the long option at argv[i] (moving i past a separate value). Returns
 // parse_accepted to go on, or the exit status.
 int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s, parse_state& state) {
@@ -404,7 +417,7 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
         if (!option->takes_value) return reject(s, "Option takes no value.", arg);
         value = arg + 2 + equals + 1;
     } else if (option->takes_value) {
-        if (i + 1 >= argc) return reject(s, "Option needs a value.", arg);
+        if (i + 1 >= argc) return reject_long(s, "--" + std::string(name) + " needs " + what_it_takes(name));
         value = argv[++i];
     }
     if (name == "help") return long_help(s);

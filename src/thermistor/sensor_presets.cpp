@@ -64,6 +64,25 @@ std::size_t distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+// The fewest slips (an insertion, a deletion, a substitution or two
+// neighbours swapped), ignoring case, that turn `typed` into the start of
+// `id` or the whole of it: "bosh" is one slip from "bosch", the start of
+// "bosch-2k5".
+std::size_t slips_to_prefix(std::string_view typed, std::string_view id) {
+    // d[i][j]: slips from the first i of typed to the first j of id.
+    std::vector<std::vector<std::size_t>> d(typed.size() + 1, std::vector<std::size_t>(id.size() + 1));
+    for (std::size_t i = 0; i <= typed.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= id.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= typed.size(); ++i)
+        for (std::size_t j = 1; j <= id.size(); ++j) {
+            bool same = lower(typed[i - 1]) == lower(id[j - 1]);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(typed[i - 1]) == lower(id[j - 2]) && lower(typed[i - 2]) == lower(id[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return *std::min_element(d[typed.size()].begin(), d[typed.size()].end());
+}
+
 }  // namespace
 
 std::span<const sensor_preset> sensor_presets() { return presets; }
@@ -75,17 +94,9 @@ const sensor_preset* find_preset(std::string_view id) {
 }
 
 std::vector<std::string_view> nearest_presets(std::string_view id) {
-    std::vector<const sensor_preset*> order;
-    for (const sensor_preset& p : presets) order.push_back(&p);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const sensor_preset* a, const sensor_preset* b) { return distance(a->id, id) < distance(b->id, id); });
     std::vector<std::string_view> nearest;
-    // An id that begins with what was typed ("bosch") is near, as is one a
-    // slip or two away.
-    for (const sensor_preset* p : order)
-        if (nearest.size() < 3 && (distance(p->id.substr(0, id.size()), id) == 0 ||
-                                   distance(p->id, id) <= std::max<std::size_t>(2, id.size() / 2)))
-            nearest.push_back(p->id);
+    for (const sensor_preset& p : presets)
+        if (slips_to_prefix(id, p.id) <= 1) nearest.push_back(p.id);
     return nearest;
 }
 

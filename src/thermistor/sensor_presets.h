@@ -29,7 +29,8 @@ std::span<const sensor_preset> sensor_presets();
 // The preset of that id, whatever its case; nullptr when there is none.
 const sensor_preset* find_preset(std::string_view id);
 
-// The ids nearest `id` in spelling (at most three), for a message.
+// The ids one slip (an insertion, a deletion, a substitution or a swap of
+// neighbours) or none from `id`, whole or its start, for a message.
 std::vector<std::string_view> nearest_presets(std::string_view id);
 
 // One line a preset: id, description, points and source.

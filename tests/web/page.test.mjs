@@ -376,7 +376,7 @@ test("a refusal is one line at the field it belongs to, and the plot is no empty
     ["--sensor gm -bx", ["#bias"], 'ERROR: Invalid bias resistor value. "x"'],
     ["--sensor gm --supply x", ["#supply"], 'thermtab: --supply needs a positive number of volts, not "x"'],
     ["--sensor gm --parallel 4.7m", ["#parallel"], 'thermtab: --parallel: "4.7m": ohms take k or M as a prefix, not m'],
-    ["--sensor bosh", ["#preset"], "thermtab: unknown sensor \"bosh\" ('thermtab --sensor list' shows them all)"],
+    ["--sensor bosh", ["#preset"], "thermtab: unknown sensor \"bosh\"; the nearest: bosch-2k5 ('thermtab --sensor list' shows them all)"],
     ["-t0,70 -r6000,450,190 -C", ["#t1", "#t2", "#t3"], 'ERROR: Wrong number of temperature values (should be 3) "0,70"'],
     ["--beta 3950,x", ["#r0"], 'ERROR: Invalid beta sensor (should be BETA,R0[,T0], all positive). "3950,x"'],
   ]) {
