@@ -985,7 +985,8 @@ TEST_F(EndToEnd, CheckComparesTheTablesAndWritesNothing) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "thermtab: thermfactor.inc: the same bytes; comments differ from line 1\n");
 
-    // One byte edited by hand: count 128 of the usage example is 109 (69.5 °F).
+    // One byte edited by hand: count 128 of the usage example is 109 (69.5 °F);
+    // 110 stands for 70 <= T < 71 °F, whatever the line's comment says.
     std::string edited = golden("example_thermfactor.inc");
     std::size_t at = edited.find("\tDB\t109T\t; 128 -  69.5\n");
     ASSERT_NE(at, std::string::npos);
@@ -993,8 +994,8 @@ TEST_F(EndToEnd, CheckComparesTheTablesAndWritesNothing) {
     write_file(work / "thermfactor.inc", edited);
     o = run(example);
     EXPECT_EQ(o.status, 4);
-    const std::string differs = "thermtab: thermfactor.inc: 1 byte differs; the first at count 128: 110 (69.50 °F) in "
-                                "the file, 109 (69.";
+    const std::string differs = "thermtab: thermfactor.inc: 1 byte differs; the first at count 128: 110 (70.00 <= T "
+                                "< 71.00 °F) in the file, 109 (69.";
     EXPECT_EQ(o.err.substr(0, differs.size()), differs);
     EXPECT_EQ(file("thermfactor.inc"), edited);  // nothing written
 
@@ -1021,6 +1022,173 @@ TEST_F(EndToEnd, CheckNeedsNoWritableDirectory) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, std::string(THERMTAB_BINARY) + ": thermfactor.inc: the same bytes; comments differ from line 1\n");
     chmod(work.c_str(), 0755);
+}
+
+// What --read and --check say of files that are not what they should be,
+// each as a user meets it: the file as it is made, the command, what is said.
+TEST_F(EndToEnd, ReadAndCheckSayExactlyWhatDiffers) {
+    auto edit = [&](const char* name, const std::string& from, const std::string& to) {
+        std::string text = file(name);
+        std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        write_file(work / name, text.replace(at, from.size(), to));
+    };
+    auto gm_tables = [&] { ASSERT_EQ(run({"--sensor", "gm", "-c", "-i"}).status, 0); };
+    const std::string no_fit = "thermtab: no Steinhart-Hart coefficients give every byte; ";
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error, or its start when it ends in "..."
+    } cases[] = {
+        {"one byte of an air table edited: that count is named",
+         [&] {
+             ASSERT_EQ(run({"-b", "9710", "-t", "-24,45,116", "-r", "280600,12300,1240", "-C", "-i"}).status, 0);
+             edit("airdenfactor.inc", "\tDB\t 88T\t; 115 -", "\tDB\t 89T\t; 115 -");
+         },
+         {"--read", "airdenfactor.inc", "-b9710"}, 4, no_fit + "the byte at count 115 is the one the others disagree with\n"},
+        {"a coolant byte edited: what the file's byte stands for",
+         [&] { gm_tables(); edit("thermfactor.inc", "\tDB\t139T\t; 100", "\tDB\t141T\t; 100"); },
+         {"--check", "--sensor", "gm", "-c", "-i"}, 4,
+         "thermtab: thermfactor.inc: 1 byte differs; the first at count 100: 141 (101.00 <= T < 102.00 °F) in the "
+         "file, 139 (..."},
+        {"its comment edited too: still the byte's own",
+         [&] { gm_tables(); edit("thermfactor.inc", "\tDB\t139T\t; 100 -  99.9\n", "\tDB\t141T\t; 100 -  42.0\n"); },
+         {"--check", "--sensor", "gm", "-c"}, 4,
+         "thermtab: thermfactor.inc: 1 byte differs; the first at count 100: 141 (101.00 <= T < 102.00 °F) in the "
+         "file, 139 (..."},
+        {"a clamped byte",
+         [&] { gm_tables(); edit("thermfactor.inc", "\tDB\t139T\t; 100", "\tDB\t255T\t; 100"); },
+         {"--check", "--sensor", "gm", "-c"}, 4,
+         "thermtab: thermfactor.inc: 1 byte differs; the first at count 100: 255 (T >= 215.00 °F) in the file, 139 (..."},
+        // 52821.156/51 - 459.7 = 576.009, 52821.156/50 - 459.7 = 596.723.
+        {"an air byte, through the density",
+         [&] { gm_tables(); edit("airdenfactor.inc", "\tDB\t 94T\t; 100", "\tDB\t 50T\t; 100"); },
+         {"--check", "--sensor", "gm", "-i"}, 4,
+         "thermtab: airdenfactor.inc: 1 byte differs; the first at count 100: 50 (576.01 < T <= 596.72 °F) in the "
+         "file, 94 (..."},
+        {"no bias to read by", [&] { gm_tables(); }, {"--read", "thermfactor.inc", "-b0"}, 2,
+         "thermtab: --read needs the bias resistor (-b) as a positive number of ohms, not 0\n"},
+        {"a negative bias", [&] { gm_tables(); }, {"--read", "thermfactor.inc", "-b-5"}, 2,
+         "thermtab: --read needs the bias resistor (-b) as a positive number of ohms, not -5\n"},
+        {"a bias past any double", [&] { gm_tables(); }, {"--read", "thermfactor.inc", "-b1e999"}, 2,
+         "thermtab: --read needs the bias resistor (-b) as a positive number of ohms, not inf\n"},
+        {"a circuit with no usable count", [&] { gm_tables(); },
+         {"--read", "thermfactor.inc", "--supply", "0.001", "--adc-ref", "5"}, 2,
+         "thermtab: --read: no count from 1 to 254 can come from this circuit, so no byte can be read back: Circuit: "
+         "bias 2490 ohm to 0.001 V, ADC reference 5 V; R at count n = 2490/(255/n*(0.001/5) - 1)\n"},
+        {"a FIFO is refused at once, as the writer refuses one",
+         [&] { ASSERT_EQ(mkfifo((work / "thermfactor.inc").c_str(), 0644), 0); },
+         {"--check", "-c"}, 1, "thermtab: cannot read thermfactor.inc: Not a regular file\n"},
+        {"... and by --read", [&] { ASSERT_EQ(mkfifo((work / "fifo.inc").c_str(), 0644), 0); },
+         {"--read", "fifo.inc"}, 1, "thermtab: cannot read fifo.inc: Not a regular file\n"},
+        {"3 MB that is no table: its first line",
+         [&] { write_file(work / "thermfactor.inc", "MZ" + std::string(3000000, 'x')); },
+         {"--check", "-c"}, 4,
+         "thermtab: thermfactor.inc:1: expected comments, then the THERMFACTOR: or AIRDENFACTOR: label: \"MZ..."},
+        {"a table, then 3 MB that is not",
+         [&] {
+             std::string junk;
+             for (int i = 0; i < 300000; ++i) junk += "junk line\n";
+             write_file(work / "thermfactor.inc", golden("builtin_thermfactor.inc") + junk);
+         },
+         {"--check", "-c"}, 4,
+         "thermtab: thermfactor.inc:266: expected a DB line: \"junk line\" (no THERMFACTOR table)\n"},
+        {"a table and 3 MB of comments: too large to be one",
+         [&] { write_file(work / "thermfactor.inc", golden("builtin_thermfactor.inc") + std::string(3000000, ';')); },
+         {"--check", "-c"}, 4,
+         "thermtab: thermfactor.inc: more than 1 MiB, too large for a table (no THERMFACTOR table)\n"},
+        {"--points with no file name", [] {}, {"--points"}, 2,
+         "thermtab: --points needs a file name (- for standard input)\n" + try_help},
+        {"--beta with nothing", [] {}, {"--beta"}, 2,
+         "thermtab: --beta needs B,R0[,T0]: the beta value, the resistance at T0, and T0 (default 25 C)\n" + try_help},
+        {"--sensor with nothing", [] {}, {"--sensor"}, 2,
+         "thermtab: --sensor needs a sensor's name ('thermtab --sensor list' shows them all)\n" + try_help},
+        {"a sensor one letter short of an id's start", [] {}, {"--sensor", "bosh"}, 2,
+         "thermtab: unknown sensor \"bosh\"; the nearest: bosch-2k5 ('thermtab --sensor list' shows them all)\n" +
+             try_help},
+        {"two letters swapped", [] {}, {"--sensor", "bwm"}, 2,
+         "thermtab: unknown sensor \"bwm\"; the nearest: bmw ('thermtab --sensor list' shows them all)\n" + try_help},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        c.prepare();
+        // Named "thermtab" still, and ended should it wait on a FIFO after all.
+        outcome o = run(c.args, with([](run_options& opt) {
+            opt.prefix = {"timeout", "20", "bash", "-c", "exec -a thermtab \"$0\" \"$@\""};
+        }));
+        EXPECT_EQ(o.status, c.status);
+        if (c.err.size() >= 3 && c.err.substr(c.err.size() - 3) == "...")
+            EXPECT_EQ(o.err.substr(0, c.err.size() - 3), c.err.substr(0, c.err.size() - 3));
+        else
+            EXPECT_EQ(o.err, c.err);
+    }
+}
+
+// A CR LF copy of a table, or one with mixed line ends, is the same table:
+// the check says so and passes.
+TEST_F(EndToEnd, CheckSaysLineEndsDifferAndPasses) {
+    std::string table = golden("example_thermfactor.inc"), crlf, mixed;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] == '\n') crlf += '\r';
+        if (table[i] == '\n' && i < 200) mixed += '\r';
+        crlf += table[i];
+        mixed += table[i];
+    }
+    const std::vector<std::string> example = {"--check", "-t0,70,100", "-r6000,450,190", "-C", "-c"};
+    for (const auto& [text, err] : {
+             std::pair{crlf, "thermtab: thermfactor.inc: the same bytes and comments; the line ends differ: CR LF in "
+                             "the file, LF as thermtab writes it here\n"},
+             std::pair{mixed, "thermtab: thermfactor.inc: the same bytes and comments; the line ends differ: both CR "
+                              "LF and LF in the file, LF as thermtab writes it here\n"},
+         }) {
+        write_file(work / "thermfactor.inc", text);
+        outcome o = run(example);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, err);
+        EXPECT_EQ(file("thermfactor.inc"), text);
+    }
+    // A comment changed in a CR LF copy is named by its line.
+    std::string changed = crlf;
+    changed.replace(changed.find("; ") + 2, 8, "thermTAB");
+    write_file(work / "thermfactor.inc", changed);
+    outcome o = run(example);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "thermtab: thermfactor.inc: the same bytes; comments differ from line 1\n");
+}
+
+// The coefficients --read prints when one byte disagrees give every other
+// byte again.
+TEST_F(EndToEnd, ReadPrintsTheCoefficientsOfTheRest) {
+    ASSERT_EQ(run({"-b", "9710", "-t", "-24,45,116", "-r", "280600,12300,1240", "-C", "-i"}).status, 0);
+    std::string table = file("airdenfactor.inc"), edited = table;
+    edited.replace(edited.find("\tDB\t 88T\t; 115 -"), 8, "\tDB\t 89T");
+    write_file(work / "edited.inc", edited);
+    outcome o = run({"--read", "edited.inc", "-b9710"});
+    EXPECT_EQ(o.status, 4);
+    const std::string given = "No Steinhart-Hart coefficients give every byte; every byte but count 115's is given by\n"
+                              "    thermtab ";
+    std::size_t at = o.out.find(given);
+    ASSERT_NE(at, std::string::npos) << o.out.substr(o.out.size() - 300);
+    std::istringstream words(o.out.substr(at + given.size()));
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    fs::create_directory(work / "again");
+    fs::rename(work / "airdenfactor.inc", work / "original.inc");
+    ASSERT_EQ(run(args).status, 0);
+    auto db_lines = [](const std::string& text) {
+        std::istringstream in(text);
+        std::vector<std::string> rows;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("\tDB\t", 0) == 0) rows.push_back(line.substr(0, line.find(';')));
+        return rows;
+    };
+    std::vector<std::string> again = db_lines(file("airdenfactor.inc")), original = db_lines(table);
+    ASSERT_EQ(again.size(), 256u);
+    for (int count = 0; count < 256; ++count) EXPECT_EQ(again[count], original[count]) << count;
 }
 
 TEST_F(EndToEnd, ReadGivesACommandThatWritesTheSameBytes) {
@@ -1061,7 +1229,8 @@ TEST_F(EndToEnd, ReadGivesACommandThatWritesTheSameBytes) {
     write_file(work / "edited.inc", edited);
     o = run({"--read", "edited.inc"});
     EXPECT_EQ(o.status, 4);
-    EXPECT_EQ(o.err, "thermtab: no Steinhart-Hart coefficients give every byte; the closest miss 1 count: 128\n");
+    EXPECT_EQ(o.err, "thermtab: no Steinhart-Hart coefficients give every byte; the byte at count 128 is the one the "
+                     "others disagree with\n");
     write_file(work / "bad.inc", "THERMFACTOR:\n\tDW\t1\n");
     o = run({"--read", "bad.inc"});
     EXPECT_EQ(o.status, 2);

@@ -101,6 +101,72 @@ TEST(ReadBack, RoundTripOfRandomPlausibleSensors) {
     }
 }
 
+// One byte edited by hand, anywhere, in tables of sensors as they come, with
+// and without a circuit, one table read or both: the edited count is among
+// those named, or the edited tables are ones a curve gives, and the
+// coefficients printed give them byte for byte.
+TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
+    std::uint64_t state = 25;
+    auto next = [&] {  // splitmix64, uniform in [0, 1)
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
+    };
+    int cases = 0, named = 0, consistent = 0;
+    while (cases < 160) {
+        double r25 = 1000.0 * std::pow(100.0, next());
+        double beta = 3000.0 + 1500.0 * next();
+        run_settings s;
+        s.B = 1.0 / beta;
+        s.C = 2e-7 * next();
+        s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
+        s.bias = 500.0 * std::pow(40.0, next());
+        if (cases % 2 == 1) {  // a board's circuit: a 5 V pull-up into a 3.3 V ADC, or a divider
+            s.circuit.supply = 5.0;
+            s.circuit.adc_ref = next() < 0.5 ? 3.3 : 5.0;
+            if (next() < 0.5) {
+                s.circuit.divider_top = 10000.0;
+                s.circuit.divider_bottom = 20000.0;
+            }
+            if (next() < 0.3) s.circuit.parallel = 100000.0;
+        }
+        if (!check_settings(s, compute_curve(s)).empty()) continue;
+        SCOPED_TRACE(cases);
+        ++cases;
+        std::vector<table_bytes> tables = {bytes_of(table_text(s, table_kind::coolant)),
+                                           bytes_of(table_text(s, table_kind::air))};
+        std::size_t which = next() < 0.5 ? 0 : 1;
+        int count = static_cast<int>(next() * 256.0);
+        // Half of them a step or two off, as a hand edit often is; the rest any other byte.
+        int was = tables[which].bytes[count], now = static_cast<int>(next() * 255.0);
+        if (next() < 0.5) now = std::clamp(was + (next() < 0.5 ? -1 : 1) * (next() < 0.5 ? 1 : 2), 0, 255);
+        else if (now >= was) ++now;
+        if (now == was) now = was == 0 ? 1 : was - 1;
+        tables[which].bytes[count] = now;
+        if (next() < 0.3) tables = {tables[which]};  // the edited table alone
+        read_back found = read_coefficients(s, tables);
+        if (found.found) {
+            ++consistent;
+            run_settings again;
+            again.bias = s.bias;
+            again.circuit = s.circuit;
+            again.A = found.c.A;
+            again.B = found.c.B;
+            again.C = found.c.C;
+            for (const table_bytes& t : tables) EXPECT_EQ(bytes_of(table_text(again, t.kind)).bytes, t.bytes);
+            continue;
+        }
+        ++named;
+        EXPECT_NE(std::find(found.alternatives.begin(), found.alternatives.end(), count), found.alternatives.end())
+            << "count " << count << " edited from " << was;
+        // The coefficients printed give every byte but the first named.
+        EXPECT_EQ(found.missed, std::vector<int>{found.alternatives.front()});
+    }
+    EXPECT_GT(named, 100);  // most single edits are not a curve's
+    RecordProperty("consistent", consistent);
+}
+
 TEST(ReadBack, AByteNoCurveGivesIsNamed) {
     run_settings s;
     table_bytes t = bytes_of(table_text(s, table_kind::coolant));
@@ -108,6 +174,7 @@ TEST(ReadBack, AByteNoCurveGivesIsNamed) {
     read_back found = read_coefficients(s, std::vector<table_bytes>{t});
     EXPECT_FALSE(found.found);
     EXPECT_EQ(found.missed, std::vector<int>{100});  // its neighbours are a degree a count apart
+    EXPECT_EQ(found.alternatives, std::vector<int>{100});
 }
 
 TEST(ReadBack, IntervalsOfBytes) {

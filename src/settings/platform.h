@@ -72,6 +72,15 @@ long file_size(std::FILE* stream);
 // Opens a file to read, by its UTF-8 name; errno says why not.
 std::FILE* open_for_reading(const std::string& name);
 
+// Opens a regular file to read, as a table must be; anything else (a FIFO,
+// a device, a directory) is refused at once, without waiting on it. `error`
+// is 0, an errno value or not_regular_file.
+std::FILE* open_regular_for_reading(const std::string& name, int& error);
+
+// How the lines of a table this platform writes end: "\r\n" on Windows,
+// else "\n".
+const char* written_line_end();
+
 // Writes a message (UTF-8) to `stream` and flushes it; where the stream is a
 // Windows console, as the characters the console shows. False on failure.
 bool write_message(std::FILE* stream, std::string_view text);

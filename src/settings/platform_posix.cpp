@@ -122,6 +122,27 @@ bool same_entry(const std::string& a, const std::string& b) {
 
 std::FILE* open_for_reading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
+std::FILE* open_regular_for_reading(const std::string& name, int& error) {
+    // Non-blocking, so that opening a FIFO with no writer does not wait for one.
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat st;
+    error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? not_regular_file : 0;
+    int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
+    if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    std::FILE* stream = error == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        if (error == 0) error = errno;
+        close(fd);
+    }
+    return stream;
+}
+
+const char* written_line_end() { return "\n"; }
+
 long file_size(std::FILE* stream) {
     struct stat st;
     if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

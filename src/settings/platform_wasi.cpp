@@ -83,6 +83,15 @@ std::FILE* open_for_reading(const std::string& name) {
     return empty;
 }
 
+// Every file here is memory, and regular.
+std::FILE* open_regular_for_reading(const std::string& name, int& error) {
+    std::FILE* stream = open_for_reading(name);
+    error = stream ? 0 : errno;
+    return stream;
+}
+
+const char* written_line_end() { return "\n"; }
+
 bool write_message(std::FILE* stream, std::string_view text) {
     bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     return std::fflush(stream) == 0 && written;

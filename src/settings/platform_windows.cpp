@@ -111,6 +111,19 @@ long file_size(std::FILE* stream) {
     return static_cast<long>(st.st_size);
 }
 
+std::FILE* open_regular_for_reading(const std::string& name, int& error) {
+    std::FILE* stream = open_for_reading(name);
+    error = stream ? 0 : errno;
+    if (stream && file_size(stream) < 0) {
+        std::fclose(stream);
+        error = not_regular_file;
+        return nullptr;
+    }
+    return stream;
+}
+
+const char* written_line_end() { return "\r\n"; }
+
 bool write_message(std::FILE* stream, std::string_view text) {
     // A console shows UTF-16 as the characters they are, whatever its code
     // page; a file or a pipe gets the UTF-8 bytes, as on every system.

@@ -108,13 +108,13 @@ std::string exact_text(double value) {
 
 namespace {
 
-// The slabs of every count's bytes, each drawn in from its edges by
-// `margin` of its width (of one degree at an open end).
+// The slabs of every count's bytes but those at `left_out`, each drawn in
+// from its edges by `margin` of its width (of one degree at an open end).
 std::vector<slab> slabs_of(const table_curve& circuit, double scale, std::span<const table_bytes> tables,
-                           double margin) {
+                           double margin, int left_out = -1) {
     std::vector<slab> slabs;
     for (int adc = 1; adc <= 254; ++adc) {
-        if (circuit.failure[adc]) continue;
+        if (circuit.failure[adc] || adc == left_out) continue;
         double u = std::log(circuit.resistance[adc]) / scale;
         for (const table_bytes& t : tables) {
             byte_interval in = interval_of(t.kind, t.bytes[adc]);
@@ -142,6 +142,25 @@ bool deepest(const std::vector<slab>& slabs, double scale, coefficients& c, doub
     return true;
 }
 
+// Drawn in from the intervals' edges, so that rounding at an edge cannot
+// move a byte; a margin that empties a slab is too much.
+constexpr double margins[] = {1e-6, 1e-3, 0.05, 0.25};
+
+// Coefficients that give every byte but those at `left_out`, the byte the
+// rest disagree with.
+bool fits_without(const run_settings& s, const table_curve& circuit, double scale, std::span<const table_bytes> tables,
+                  int left_out, coefficients& c) {
+    for (double margin : margins) {
+        double largest = 0.0, x[3];
+        if (!deepest(slabs_of(circuit, scale, tables, margin, left_out), scale, c, largest, x) || largest > 1.0)
+            return false;
+        std::vector<int> missed;
+        gives_every_byte(s, c, tables, missed);
+        if (missed.empty() || (missed.size() == 1 && missed[0] == left_out)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 read_back read_coefficients(const run_settings& s, std::span<const table_bytes> tables) {
@@ -152,16 +171,36 @@ read_back read_coefficients(const run_settings& s, std::span<const table_bytes> 
     read_back result;
     coefficients c;
     double largest = 0.0, x[3];
-    // Drawn in from the intervals' edges, so that rounding at an edge cannot
-    // move a byte; a margin that empties a slab is too much.
-    for (double margin : {1e-6, 1e-3, 0.05, 0.25}) {
+    bool inside_all = false;  // some coefficients lie inside every byte's interval
+    for (double margin : margins) {
         if (!deepest(slabs_of(circuit, scale, tables, margin), scale, c, largest, x)) return result;
         std::vector<int> missed;
         bool found = gives_every_byte(s, c, tables, missed);
-        if (margin == 1e-6 || found || missed.size() < result.missed.size()) result = {c, found, missed};
+        if (margin == margins[0]) inside_all = largest <= 1.0;
+        if (margin == margins[0] || found || missed.size() < result.missed.size()) result = {c, found, missed, {}};
         if (found || largest > 1.0) break;  // exact, or no coefficients give every byte
     }
-    if (result.found || largest <= 1.0) return result;
+    if (result.found) return result;
+    // One wrong byte is the likeliest fault: every count whose byte, left out
+    // alone, lets all the others agree is named before anything larger is
+    // tried. When the others could all be given, only the missed can be it.
+    std::vector<int> candidates = result.missed;
+    if (!inside_all) {
+        candidates.clear();
+        for (int adc = 0; adc <= 255; ++adc)
+            if (!circuit.failure[adc]) candidates.push_back(adc);
+    }
+    for (int adc : candidates) {
+        coefficients without;
+        if (!fits_without(s, circuit, scale, tables, adc, without)) continue;
+        if (result.alternatives.empty()) {
+            result.c = without;
+            gives_every_byte(s, without, tables, result.missed);
+        }
+        result.alternatives.push_back(adc);
+    }
+    if (!result.alternatives.empty() || inside_all) return result;
+    if (!deepest(slabs_of(circuit, scale, tables, margins[0]), scale, c, largest, x)) return result;
     // None give every byte: leave out the byte furthest from the rest, one
     // at a time, until the others can all be given; those left out are the
     // bytes no curve through the others gives.
@@ -182,7 +221,7 @@ read_back read_coefficients(const run_settings& s, std::span<const table_bytes> 
     }
     std::vector<int> missed;
     bool found = gives_every_byte(s, c, tables, missed);
-    if (missed.size() < result.missed.size()) result = {c, found, missed};
+    if (missed.size() < result.missed.size()) result = {c, found, missed, {}};
     return result;
 }
 

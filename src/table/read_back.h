@@ -32,10 +32,15 @@ struct read_back {
     coefficients c{0.0, 0.0, 0.0};
     bool found = false;       // c gives every byte of every table
     std::vector<int> missed;  // the counts whose byte c does not give
+    // The counts each of which, left out alone, lets every other byte agree:
+    // one is the byte the rest disagree with; several are alternatives the
+    // bytes cannot tell apart. c then gives every byte but the first's.
+    std::vector<int> alternatives;
 };
 
 // Coefficients for the bias and circuit of `s` that give every byte of the
-// tables (one of each kind at most); else the closest and what they miss.
+// tables (one of each kind at most); else those of every byte but one count's
+// (with that count and its alternatives); else the closest and what they miss.
 read_back read_coefficients(const run_settings& s, std::span<const table_bytes> tables);
 
 // A coefficient as the command line reads it back to the same double: 17
