@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "number_text/number_text.h"
-#include "report/report.h"
-#include "thermistor/thermistor.h"
+#include "sensor/thermistor.h"
+#include "table/table_numbers.h"
 
 namespace {
 
@@ -19,11 +19,12 @@ struct row_values {
 
 const row_values& rows() {
     static const row_values values = [] {
-        run_settings s;
+        request s;  // the built-in sensor and bias
+        coefficients c = solve_coefficients(s);
         row_values v;
         for (int adc = 1; adc <= 254; ++adc) {
-            double r = adc_to_resistance(s, adc);
-            double t = resistance_to_fahrenheit(s, r);
+            double r = adc_to_resistance(s.wired(), adc);
+            double t = resistance_to_fahrenheit(c, r);
             v.resistance.push_back(r);
             v.temperature.push_back(t);
             v.density.push_back(density_factor(t));

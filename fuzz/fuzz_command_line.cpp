@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
+#include "main/write_report.h"
 
 namespace fs = std::filesystem;
 
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int status;
     {
-        thermtab::run_settings s;
-        s.console = sink;
-        s.errors = sink;
-        s.input = empty_input;
-        status = thermtab::write_report(static_cast<int>(words.size()), argv.data(), s);
+        thermtab::streams io;
+        io.console = sink;
+        io.errors = sink;
+        io.input = empty_input;
+        status = thermtab::write_report(static_cast<int>(words.size()), argv.data(), io);
     }
     // 4: --check or --read found a table that differs; neither writes one.
     if (status < 0 || status > 4) fail("exit status", std::to_string(status));

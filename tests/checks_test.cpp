@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "request/command_line.h"
 #include "command_line.h"
-#include "report/checks.h"
-#include "thermistor/thermistor.h"
+#include "checks/checks.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 namespace {
@@ -28,12 +28,17 @@ void PrintTo(const check_case& c, std::ostream* os) {
 
 class Checks : public ::testing::TestWithParam<check_case> {};
 
+// What the checks find in the tables of the sensor a request describes.
+std::vector<std::string> findings_of(const request& r) {
+    coefficients c = solve_coefficients(r);
+    return check_settings(r, c, compute_curve(c, r.wired()));
+}
+
 TEST_P(Checks, FindWhatMakesATableNonsense) {
     const check_case& c = GetParam();
-    run_settings s;
+    request s;
     ASSERT_EQ(testing::parse(c.args, s), parse_accepted);
-    solve_coefficients(s);
-    std::vector<std::string> findings = check_settings(s, compute_curve(s));
+    std::vector<std::string> findings = findings_of(s);
     if (c.more_may_follow)
         ASSERT_GE(findings.size(), c.findings.size()) << ::testing::PrintToString(findings);
     else
@@ -93,11 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
 // coefficients cannot bring both back, and the last bits of the solve (which
 // differ with the C library's pow) decide whether they come out finite.
 TEST(ChecksOnDegeneratePoints, SharedResistanceIsNeverSilent) {
-    run_settings s;
+    request s;
     ASSERT_EQ(testing::parse({"-r6000,450,450", "-t0,70,100", "-C"}, s), parse_accepted);
-    solve_coefficients(s);
     int named = 0;
-    for (const std::string& f : check_settings(s, compute_curve(s)))
+    for (const std::string& f : findings_of(s))
         for (const char* start : {"coefficient ", "calibration point 2 (450 ohm, 158.00 °F) comes back as ",
                                   "calibration point 3 (450 ohm, 212.00 °F) comes back as "})
             if (f.rfind(start, 0) == 0) ++named;
@@ -112,7 +116,7 @@ namespace {
 
 // Random sensors' tables, rows every 190/(n-1) K from -40 °C, each off by
 // up to `noise` K; row `wrong` (when below n) `typo` K further.
-void noisy_table(run_settings& s, std::mt19937_64& random, int n, double noise, int wrong, double typo) {
+void noisy_table(request& s, std::mt19937_64& random, int n, double noise, int wrong, double typo) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     double beta = 3000.0 + 1500.0 * unit(random), r25 = 1000.0 * std::pow(100.0, unit(random));
     s.measured = true;
@@ -125,11 +129,10 @@ void noisy_table(run_settings& s, std::mt19937_64& random, int n, double noise, 
         s.table.push_back({t + noise * (2.0 * unit(random) - 1.0) + (i == wrong ? typo : 0.0), r});
         s.table_lines.push_back(i + 1);
     }
-    solve_coefficients(s);
 }
 
-bool names_a_row(const run_settings& s, int line) {
-    for (const std::string& f : check_settings(s, compute_curve(s)))
+bool names_a_row(const request& s, int line) {
+    for (const std::string& f : findings_of(s))
         if (f.find("t.csv:" + std::to_string(line) + ": ") != std::string::npos ||
             f.find(" line " + std::to_string(line) + " (") != std::string::npos)
             return true;
@@ -143,9 +146,9 @@ TEST(RowsTheRestDisagreesWith, FoundAtTheRatesTheManualStates) {
     int false_alarms = 0, found = 0, tries = 0;
     for (int n : {7, 12, 20, 34}) {
         for (int k = 0; k < 150; ++k) {
-            run_settings clean, typed;
+            request clean, typed;
             noisy_table(clean, random, n, 0.25, -1, 0.0);
-            for (const std::string& f : check_settings(clean, compute_curve(clean)))
+            for (const std::string& f : findings_of(clean))
                 if (f.find("t.csv") != std::string::npos) ++false_alarms;
             int wrong = static_cast<int>(random() % static_cast<unsigned>(n));
             noisy_table(typed, random, n, 0.25, wrong, k % 2 ? 3.0 : -3.0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "request/command_line.h"
 #include "command_line.h"
 #include "scratch_dir.h"
 #include "usage_text.h"
@@ -54,7 +54,7 @@ struct parse_case {
     std::vector<const char*> args;  // after the program name
     int status;                     // parse_accepted, or the exit status
     std::string errors;             // what the error stream receives
-    std::function<void(const run_settings&)> check;
+    std::function<void(const request&)> check;
 };
 
 void PrintTo(const parse_case& c, std::ostream* os) {
@@ -65,25 +65,19 @@ class ParseCommandLine : public ::testing::TestWithParam<parse_case> {};
 
 TEST_P(ParseCommandLine, SettingsOrUsage) {
     const parse_case& c = GetParam();
-    testing::scratch_directory scratch;  // -c and -i create temporaries here
-    run_settings s;
-    s.errors = std::tmpfile();
-    int status = testing::parse(c.args, s);
-    std::rewind(s.errors);
-    std::string errors;
-    for (int ch; (ch = std::fgetc(s.errors)) != EOF;) errors += static_cast<char>(ch);
-    std::fclose(s.errors);
+    testing::scratch_directory scratch;  // where -c and -i would land
+    request s;
+    ending said;
+    int status = testing::parse(c.args, s, &said);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(errors, c.errors);
-    EXPECT_FALSE(s.cts_file.collecting);
-    EXPECT_FALSE(s.iat_file.collecting);
+    EXPECT_EQ(said.err, c.errors);
     if (c.check) c.check(s);
-    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));  // a rejected or parsed-only run leaves nothing
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));  // reading the command line creates nothing
 }
 
-const run_settings builtin;
+const request builtin;
 
-void expect_points(const run_settings& s, double t1, double t2, double t3) {
+void expect_points(const request& s, double t1, double t2, double t3) {
     EXPECT_DOUBLE_EQ(s.points[0].temperature, t1);
     EXPECT_DOUBLE_EQ(s.points[1].temperature, t2);
     EXPECT_DOUBLE_EQ(s.points[2].temperature, t3);
@@ -100,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseCommandLine,
     ::testing::Values(
         parse_case{{}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        EXPECT_EQ(s.label, builtin.label);
                        EXPECT_FALSE(s.measured);
                        EXPECT_TRUE(s.console_enabled);
@@ -145,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"--points", "/nonexistent/table.csv"}, exit_rejected,
                    "thermtab: /nonexistent/table.csv: cannot read: No such file or directory\n", nullptr},
         parse_case{{"--strict", "-r1,2,3", "-t4,5,6"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        EXPECT_TRUE(s.strict);
                        EXPECT_TRUE(s.measured);
                    }},
@@ -160,33 +154,33 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-b", " 2490"}, exit_rejected, usage_with_error(bad_bias, " 2490"), nullptr},
         parse_case{{"-binf"}, exit_rejected, usage_with_error(bad_bias, "inf"), nullptr},
         // Values attached or in the next argument, whatever it looks like.
-        parse_case{{"-b", "-5"}, parse_accepted, "", [](const run_settings& s) { EXPECT_EQ(s.bias, -5.0); }},
-        parse_case{{"-b2490.5", "-b0"}, parse_accepted, "", [](const run_settings& s) { EXPECT_EQ(s.bias, 0.0); }},
-        parse_case{{"-b1e3"}, parse_accepted, "", [](const run_settings& s) { EXPECT_EQ(s.bias, 1000.0); }},
+        parse_case{{"-b", "-5"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.bias, -5.0); }},
+        parse_case{{"-b2490.5", "-b0"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.bias, 0.0); }},
+        parse_case{{"-b1e3"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.bias, 1000.0); }},
         parse_case{{"-l", "-i"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        EXPECT_EQ(s.label, "-i");
                        EXPECT_TRUE(s.console_enabled);
                    }},
         parse_case{{"-l"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        EXPECT_EQ(s.label, std::nullopt);
                        EXPECT_TRUE(s.label_given);
                    }},
-        parse_case{{"-l", ""}, parse_accepted, "", [](const run_settings& s) { EXPECT_EQ(s.label, ""); }},
+        parse_case{{"-l", ""}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, ""); }},
         // Label rule: sensor data clears the built-in label; -l wins wherever it stands.
         parse_case{{"-s0.0015,0.00023,1.2e-7"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        EXPECT_EQ(s.label, "");
                        EXPECT_FALSE(s.measured);
                        EXPECT_EQ(s.A, 0.0015);
                        EXPECT_EQ(s.B, 0.00023);
                        EXPECT_EQ(s.C, 1.2e-7);
                    }},
-        parse_case{{"-lMine", "-s1,2,3"}, parse_accepted, "", [](const run_settings& s) { EXPECT_EQ(s.label, "Mine"); }},
-        parse_case{{"-s1,2,3", "-lMine"}, parse_accepted, "", [](const run_settings& s) { EXPECT_EQ(s.label, "Mine"); }},
+        parse_case{{"-lMine", "-s1,2,3"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "Mine"); }},
+        parse_case{{"-s1,2,3", "-lMine"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "Mine"); }},
         parse_case{{"-s1,2,3", "-r6000,450,190"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        EXPECT_TRUE(s.measured);
                        EXPECT_EQ(s.points[0].resistance, 6000.0);
                        EXPECT_EQ(s.points[1].resistance, 450.0);
@@ -194,29 +188,29 @@ INSTANTIATE_TEST_SUITE_P(
                        expect_points(s, 253.14999999999998, 303.15000000000003, 372.03888888888895);
                    }},
         parse_case{{"-r1,2,3", "-r4,5,6"}, parse_accepted, "",
-                   [](const run_settings& s) { EXPECT_EQ(s.points[2].resistance, 6.0); }},
+                   [](const request& s) { EXPECT_EQ(s.points[2].resistance, 6.0); }},
         // Units apply after the last argument, in either order, to all three points.
         parse_case{{"-t0,70,100", "-C"}, parse_accepted, "",
-                   [](const run_settings& s) { expect_points(s, 273.15, 343.15, 373.15); }},
+                   [](const request& s) { expect_points(s, 273.15, 343.15, 373.15); }},
         parse_case{{"-C", "-t0,70,100"}, parse_accepted, "",
-                   [](const run_settings& s) { expect_points(s, 273.15, 343.15, 373.15); }},
+                   [](const request& s) { expect_points(s, 273.15, 343.15, 373.15); }},
         parse_case{{"-Celsius", "-t", "0,70,100"}, parse_accepted, "",
-                   [](const run_settings& s) { expect_points(s, 273.15, 343.15, 373.15); }},
+                   [](const request& s) { expect_points(s, 273.15, 343.15, 373.15); }},
         parse_case{{"-F", "-t32,212,-40"}, parse_accepted, "",
-                   [](const run_settings& s) { expect_points(s, 273.15, 373.15, 233.15); }},
+                   [](const request& s) { expect_points(s, 273.15, 373.15, 233.15); }},
         parse_case{{"-F"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        // Without -t the built-in kelvin values are read as Fahrenheit.
                        expect_points(s, (253.14999999999998 + 459.67) * 5 / 9, (303.15000000000003 + 459.67) * 5 / 9,
                                      (372.03888888888895 + 459.67) * 5 / 9);
                    }},
         parse_case{{"-C", "-C"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        expect_points(s, 253.14999999999998 + 273.15, 303.15000000000003 + 273.15, 372.03888888888895 + 273.15);
                        EXPECT_FALSE(s.measured);
                    }},
         parse_case{{"-t1,2,3"}, parse_accepted, "",
-                   [](const run_settings& s) {
+                   [](const request& s) {
                        expect_points(s, 1, 2, 3);  // kelvin without a unit option
                        EXPECT_EQ(s.points[0].resistance, 28681.0);
                    }}));

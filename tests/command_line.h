@@ -1,17 +1,24 @@
 // Runs the command-line parser in-process on the arguments after the program
-// name, as a run invoked as "thermtab" would.
+// name, as a run invoked as "thermtab" would, and works out what the steps
+// after it would from the request.
 #pragma once
 
 #include <vector>
 
-#include "cli/cli.h"
+#include "request/command_line.h"
+#include "sensor/thermistor.h"
+#include "table/table_numbers.h"
 
 namespace thermtab::testing {
 
-inline int parse(std::vector<const char*> args, run_settings& s) {
+inline int parse(std::vector<const char*> args, request& r, ending* said = nullptr) {
     args.insert(args.begin(), "thermtab");
     args.push_back(nullptr);
-    return parse_command_line(static_cast<int>(args.size()) - 1, args.data(), s);
+    ending ignored;
+    return parse_command_line(static_cast<int>(args.size()) - 1, args.data(), r, said ? *said : ignored);
 }
+
+// The table of the sensor a request describes, through its wiring.
+inline table_curve curve_of(const request& r) { return compute_curve(solve_coefficients(r), r.wired()); }
 
 }  // namespace thermtab::testing

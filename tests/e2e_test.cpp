@@ -852,21 +852,43 @@ TEST_F(EndToEnd, VersionAndHelpSayWhyTheyCouldNotBeWritten) {
 
 // After the renames the directory itself is synced, so that the new names
 // survive a power cut as the new bytes do.
+// Each table is flushed before its rename; then one sync of a directory
+// makes every rename into it durable: one for two tables side by side, one
+// each where a link puts a table elsewhere.
 TEST_F(EndToEnd, RenamesAreMadeDurable) {
-    run_options opt;
-    std::string log = (dir / "strace.log").string();
-    opt.prefix = {"strace", "-f", "-qq", "-y", "-o", log, "-e", "trace=rename,renameat,renameat2,fsync"};
-    outcome o = run({"-c", "-i"}, opt);
-    EXPECT_EQ(o.status, 0);
-    std::ifstream in(log);
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("rename") != std::string::npos) calls.push_back("rename");
-        else if (line.find("fsync(") != std::string::npos)
-            calls.push_back(line.find("<" + work.string() + ">") != std::string::npos ? "fsync directory" : "fsync file");
+    fs::create_directory(dir / "elsewhere");
+    const struct {
+        const char* what;
+        bool linked;  // thermfactor.inc a link into another directory
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"one directory", false, {"fsync file", "rename", "fsync file", "rename", "fsync " + work.string()}},
+        {"two directories", true,
+         {"fsync file", "rename", "fsync file", "rename", "fsync " + (dir / "elsewhere").string(),
+          "fsync " + work.string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(work / "thermfactor.inc");
+        if (c.linked) fs::create_symlink(dir / "elsewhere" / "thermfactor.inc", work / "thermfactor.inc");
+        run_options opt;
+        std::string log = (dir / "strace.log").string();
+        opt.prefix = {"strace", "-f", "-qq", "-y", "-o", log, "-e", "trace=rename,renameat,renameat2,fsync"};
+        outcome o = run({"-c", "-i"}, opt);
+        EXPECT_EQ(o.status, 0);
+        std::ifstream in(log);
+        std::vector<std::string> calls;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("rename") != std::string::npos) {
+                calls.push_back("rename");
+            } else if (line.find("fsync(") != std::string::npos) {
+                std::size_t open = line.find('<'), close = line.find('>');
+                std::string path = line.substr(open + 1, close - open - 1);
+                calls.push_back(fs::is_directory(path) ? "fsync " + path : "fsync file");
+            }
+        }
+        EXPECT_EQ(calls, c.calls);
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"fsync file", "rename", "fsync directory", "fsync file", "rename",
-                                               "fsync directory"}));
 }
 
 // A non-root user replacing a table the group shares keeps it the group's,
@@ -1022,6 +1044,23 @@ TEST_F(EndToEnd, CheckNeedsNoWritableDirectory) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, std::string(THERMTAB_BINARY) + ": thermfactor.inc: the same bytes; comments differ from line 1\n");
     chmod(work.c_str(), 0755);
+}
+
+// The command line and every input it names are read whole before anything
+// is created: while --points waits on a FIFO, no temporary of -c or -i
+// exists yet. The shell's open of the FIFO for writing returns once thermtab
+// has opened it for reading, so the listing is taken while thermtab waits.
+TEST_F(EndToEnd, NothingIsCreatedWhileTheInputsAreRead) {
+    ASSERT_EQ(mkfifo((work / "in.csv").c_str(), 0644), 0);
+    std::string script = "cd '" + work.string() + "' && { '" THERMTAB_BINARY "' -c -i --points in.csv -C & "
+                         "exec 3>in.csv; ls -A > ../listing.txt; printf '0,6000\\n70,450\\n100,190\\n' >&3; "
+                         "exec 3>&-; wait $!; }";
+    ASSERT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0);
+    EXPECT_EQ(read_file(dir / "listing.txt"), "in.csv\n");
+    EXPECT_EQ(files(), (names{"airdenfactor.inc", "in.csv", "thermfactor.inc"}));
+    // The rest of the usage example's table: only the first line names the program.
+    std::string table = file("thermfactor.inc"), golden_table = golden("example_thermfactor.inc");
+    EXPECT_EQ(table.substr(table.find('\n')), golden_table.substr(golden_table.find('\n')));
 }
 
 // What --read and --check say of files that are not what they should be,

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli/points_file.h"
+#include "request/command_line.h"
+#include "readers/points_file.h"
 #include "command_line.h"
-#include "thermistor/fit.h"
-#include "thermistor/thermistor.h"
+#include "sensor/fit.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 namespace {
@@ -36,7 +36,7 @@ std::vector<calibration_point> published_points() {
 }
 
 // The largest temperature error, in kelvin, of coefficients over the table.
-double largest_error(const run_settings& s, const std::vector<calibration_point>& points) {
+double largest_error(const coefficients& s, const std::vector<calibration_point>& points) {
     double largest = 0.0;
     for (const calibration_point& p : points)
         largest = std::max(largest, std::fabs(resistance_to_kelvin(s, p.resistance) - p.temperature));
@@ -46,30 +46,21 @@ double largest_error(const run_settings& s, const std::vector<calibration_point>
 TEST(Fit, BeatsEveryHandPickedTripleOfAPublishedTable) {
     std::vector<calibration_point> points = published_points();
     ASSERT_EQ(points.size(), 34u);
-    run_settings fitted;
-    coefficients c = fit_coefficients(points);
-    fitted.A = c.A;
-    fitted.B = c.B;
-    fitted.C = c.C;
-    double fit_error = largest_error(fitted, points);
+    double fit_error = largest_error(fit_coefficients(points), points);
     EXPECT_LT(fit_error, 0.1);  // the table is rounded to whole ohms
     // Rows as a tuner would pick them: the ends and the middle, a working
     // range, the cold half, three evenly spaced.
     const int triples[][3] = {{0, 13, 33}, {4, 13, 24}, {8, 18, 28}, {0, 8, 16}, {2, 16, 30}, {12, 20, 26}};
     for (const auto& t : triples) {
-        run_settings s;
+        request s;
         for (int k = 0; k < 3; ++k) s.points[k] = points[t[k]];
         s.measured = true;
-        solve_coefficients(s);
-        EXPECT_LT(fit_error, largest_error(s, points)) << t[0] << "," << t[1] << "," << t[2];
+        EXPECT_LT(fit_error, largest_error(solve_coefficients(s), points)) << t[0] << "," << t[1] << "," << t[2];
     }
 }
 
 TEST(Fit, PointsOfKnownCoefficientsGiveThemBack) {
-    run_settings truth;
-    truth.A = 1.4e-3;
-    truth.B = 2.37e-4;
-    truth.C = 9.9e-8;
+    const coefficients truth{1.4e-3, 2.37e-4, 9.9e-8};
     std::vector<calibration_point> points;
     for (double r = 150.0; r < 300000.0; r *= 1.7) points.push_back({resistance_to_kelvin(truth, r), r});
     coefficients c = fit_coefficients(points);
@@ -79,23 +70,28 @@ TEST(Fit, PointsOfKnownCoefficientsGiveThemBack) {
 }
 
 // Runs the parser on `args` with `input` as standard input and solves.
-void parse_and_solve(std::vector<const char*> args, const std::string& input, run_settings& s) {
-    s.input = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), s.input);
-    std::rewind(s.input);
-    ASSERT_EQ(testing::parse(args, s), parse_accepted);
-    std::fclose(s.input);
-    solve_coefficients(s);
+void parse_and_solve(std::vector<const char*> args, const std::string& input, request& s, coefficients& c) {
+    std::FILE* in = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    args.insert(args.begin(), "thermtab");
+    args.push_back(nullptr);
+    ending said;
+    int status = parse_command_line(static_cast<int>(args.size()) - 1, args.data(), s, said, in);
+    std::fclose(in);
+    ASSERT_EQ(status, parse_accepted) << said.err;
+    c = solve_coefficients(s);
 }
 
 TEST(Fit, ThreePointsAreTheExactSolveBitForBit) {
-    run_settings from_table, from_lists;
-    parse_and_solve({"--points", "-", "-C"}, "0,6000\n70,450\n100,190\n", from_table);
-    parse_and_solve({"-t0,70,100", "-r6000,450,190", "-C"}, "", from_lists);
+    request from_table, from_lists;
+    coefficients table, lists;
+    parse_and_solve({"--points", "-", "-C"}, "0,6000\n70,450\n100,190\n", from_table, table);
+    parse_and_solve({"-t0,70,100", "-r6000,450,190", "-C"}, "", from_lists, lists);
     EXPECT_EQ(from_table.model, sensor_model::points);
-    EXPECT_EQ(from_table.A, from_lists.A);
-    EXPECT_EQ(from_table.B, from_lists.B);
-    EXPECT_EQ(from_table.C, from_lists.C);
+    EXPECT_EQ(table.A, lists.A);
+    EXPECT_EQ(table.B, lists.B);
+    EXPECT_EQ(table.C, lists.C);
     EXPECT_EQ(from_table.label, "");  // sensor data: the built-in label goes
 }
 
@@ -113,16 +109,17 @@ TEST(Beta, CoefficientsWorkedOutByHand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        run_settings s;
-        parse_and_solve(c.args, "", s);
-        EXPECT_NEAR(s.A, c.A, 1e-18);
-        EXPECT_NEAR(s.B, c.B, 1e-19);
-        EXPECT_EQ(s.C, 0.0);
+        request s;
+        coefficients solved;
+        parse_and_solve(c.args, "", s, solved);
+        EXPECT_NEAR(solved.A, c.A, 1e-18);
+        EXPECT_NEAR(solved.B, c.B, 1e-19);
+        EXPECT_EQ(solved.C, 0.0);
         EXPECT_TRUE(s.measured);
         ASSERT_EQ(confirmation_points(s).size(), 1u);
         EXPECT_NEAR(confirmation_points(s)[0].temperature, c.t0, 1e-12);
         // The reference point comes back.
-        EXPECT_NEAR(resistance_to_kelvin(s, confirmation_points(s)[0].resistance), c.t0, 1e-9);
+        EXPECT_NEAR(resistance_to_kelvin(solved, confirmation_points(s)[0].resistance), c.t0, 1e-9);
     }
 }
 
@@ -223,11 +220,7 @@ struct bench_table {
 };
 
 double fit_error(const std::vector<calibration_point>& points, const coefficients& c) {
-    run_settings s;
-    s.A = c.A;
-    s.B = c.B;
-    s.C = c.C;
-    return largest_error(s, points);
+    return largest_error(c, points);
 }
 
 // The best exact solve through three of the rows, by trying every triple.
@@ -237,11 +230,10 @@ double best_triple_error(const std::vector<calibration_point>& points) {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
-                run_settings s;
+                request s;
                 s.points = {points[i], points[j], points[k]};
                 s.measured = true;
-                solve_coefficients(s);
-                best = std::min(best, largest_error(s, points));
+                best = std::min(best, largest_error(solve_coefficients(s), points));
             }
     return best;
 }
@@ -278,10 +270,7 @@ TEST(Fit, ReachesTheMinimaxOfRandomTables) {
         std::vector<std::size_t> rows(points.size());
         for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
         if (rows.size() > 45) {
-            run_settings s;
-            s.A = fit.c.A;
-            s.B = fit.c.B;
-            s.C = fit.c.C;
+            const coefficients& s = fit.c;
             std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
                 return std::fabs(resistance_to_kelvin(s, points[a].resistance) - points[a].temperature) >
                        std::fabs(resistance_to_kelvin(s, points[b].resistance) - points[b].temperature);

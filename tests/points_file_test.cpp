@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/points_file.h"
+#include "readers/points_file.h"
 
 namespace thermtab {
 namespace {

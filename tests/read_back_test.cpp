@@ -9,25 +9,29 @@
 #include <vector>
 
 #include "command_line.h"
-#include "report/checks.h"
+#include "checks/checks.h"
 #include "report/report.h"
-#include "table/include_file_reader.h"
+#include "readers/include_file_reader.h"
 #include "table/read_back.h"
-#include "thermistor/thermistor.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 namespace {
 
 // The include file of one kind these settings give, as a run writes it.
-std::string table_text(run_settings& s, table_kind kind) {
-    include_file& file = kind == table_kind::coolant ? s.cts_file : s.iat_file;
-    file.collecting = true;
-    s.console_enabled = false;
-    write_tables(s);
-    std::string text(file.text.data(), file.text.size());
-    file.collecting = false;
-    file.text.clear();
-    return text;
+std::string table_text(const request& s, table_kind kind) {
+    report_texts views;
+    (kind == table_kind::coolant ? views.cts_on : views.iat_on) = true;
+    coefficients c = solve_coefficients(s);
+    write_tables(views, s, c, compute_curve(c, s.wired()));
+    const text_buffer& text = kind == table_kind::coolant ? views.cts : views.iat;
+    return std::string(text.data(), text.size());
+}
+
+// What the checks find in the tables of `s`.
+std::vector<std::string> findings_of(const request& s) {
+    coefficients c = solve_coefficients(s);
+    return check_settings(s, c, compute_curve(c, s.wired()));
 }
 
 table_bytes bytes_of(const std::string& text) {
@@ -39,12 +43,12 @@ table_bytes bytes_of(const std::string& text) {
 
 // Reads both tables of `s` back and checks that the coefficients found give
 // the same 256 bytes of each again, worked out by a run of their own.
-void expect_round_trip(run_settings& s) {
+void expect_round_trip(const request& s) {
     std::vector<table_bytes> tables = {bytes_of(table_text(s, table_kind::coolant)),
                                        bytes_of(table_text(s, table_kind::air))};
-    read_back found = read_coefficients(s, tables);
+    read_back found = read_coefficients(s.wired(), tables);
     ASSERT_TRUE(found.found) << found.missed.size() << " counts missed";
-    run_settings again;
+    request again;
     again.bias = s.bias;
     again.circuit = s.circuit;
     again.A = found.c.A;
@@ -66,9 +70,8 @@ TEST(ReadBack, RoundTripOfKnownSensors) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "built-in" : args[0]);
-        run_settings s;
+        request s;
         ASSERT_EQ(testing::parse(args, s), parse_accepted);
-        solve_coefficients(s);
         expect_round_trip(s);
     }
 }
@@ -89,12 +92,12 @@ TEST(ReadBack, RoundTripOfRandomPlausibleSensors) {
     while (plausible < 50) {
         double r25 = 1000.0 * std::pow(100.0, next());
         double beta = 3000.0 + 1500.0 * next();
-        run_settings s;
+        request s;
         s.B = 1.0 / beta;
         s.C = 2e-7 * next();
         s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
         s.bias = 500.0 * std::pow(40.0, next());
-        if (!check_settings(s, compute_curve(s)).empty()) continue;
+        if (!findings_of(s).empty()) continue;
         SCOPED_TRACE(plausible);
         ++plausible;
         expect_round_trip(s);
@@ -117,7 +120,7 @@ TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
     while (cases < 160) {
         double r25 = 1000.0 * std::pow(100.0, next());
         double beta = 3000.0 + 1500.0 * next();
-        run_settings s;
+        request s;
         s.B = 1.0 / beta;
         s.C = 2e-7 * next();
         s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
@@ -131,7 +134,7 @@ TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
             }
             if (next() < 0.3) s.circuit.parallel = 100000.0;
         }
-        if (!check_settings(s, compute_curve(s)).empty()) continue;
+        if (!findings_of(s).empty()) continue;
         SCOPED_TRACE(cases);
         ++cases;
         std::vector<table_bytes> tables = {bytes_of(table_text(s, table_kind::coolant)),
@@ -145,10 +148,10 @@ TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
         if (now == was) now = was == 0 ? 1 : was - 1;
         tables[which].bytes[count] = now;
         if (next() < 0.3) tables = {tables[which]};  // the edited table alone
-        read_back found = read_coefficients(s, tables);
+        read_back found = read_coefficients(s.wired(), tables);
         if (found.found) {
             ++consistent;
-            run_settings again;
+            request again;
             again.bias = s.bias;
             again.circuit = s.circuit;
             again.A = found.c.A;
@@ -168,10 +171,10 @@ TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
 }
 
 TEST(ReadBack, AByteNoCurveGivesIsNamed) {
-    run_settings s;
+    request s;
     table_bytes t = bytes_of(table_text(s, table_kind::coolant));
     t.bytes[100] += 5;  // a hand edit: 5 °F off in the middle of the curve
-    read_back found = read_coefficients(s, std::vector<table_bytes>{t});
+    read_back found = read_coefficients(s.wired(), std::vector<table_bytes>{t});
     EXPECT_FALSE(found.found);
     EXPECT_EQ(found.missed, std::vector<int>{100});  // its neighbours are a degree a count apart
     EXPECT_EQ(found.alternatives, std::vector<int>{100});

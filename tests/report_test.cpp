@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "report/report.h"
-#include "thermistor/thermistor.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 namespace {
-
-std::string read_all(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    return text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -30,30 +20,31 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The three channels captured in temporary files.
+// The three views of the report, as text.
 class Report : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s.console = std::tmpfile();
-        s.program_name = "thermtab";
-    }
-    void TearDown() override { std::fclose(s.console); }
     // The tables are collected in memory and read from there; no file is made.
     void open_files() {
-        s.cts_file.collecting = true;
-        s.iat_file.collecting = true;
-        s.console_enabled = false;
+        t.cts_on = true;
+        t.iat_on = true;
+        t.console_enabled = false;
     }
-    static std::string text_of(const include_file& f) { return std::string(f.text.data(), f.text.size()); }
-    std::vector<std::string> console() { return lines_of(read_all(s.console)); }
-    std::vector<std::string> coolant() { return lines_of(text_of(s.cts_file)); }
-    std::vector<std::string> air() { return lines_of(text_of(s.iat_file)); }
+    void write_tables() {
+        coefficients c = solve_coefficients(s);
+        thermtab::write_tables(t, s, c, compute_curve(c, s.wired()));
+    }
+    static std::string text_of(const text_buffer& b) { return std::string(b.data(), b.size()); }
+    std::string console_text() { return text_of(t.console); }
+    std::vector<std::string> console() { return lines_of(console_text()); }
+    std::vector<std::string> coolant() { return lines_of(text_of(t.cts)); }
+    std::vector<std::string> air() { return lines_of(text_of(t.iat)); }
 
-    run_settings s;
+    request s;
+    report_texts t = views_of(request{});  // the console alone, as a run without options
 };
 
 TEST_F(Report, BuiltInSensorOnConsole) {
-    write_tables(s);
+    write_tables();
     std::vector<std::string> out = console();
     ASSERT_EQ(out.size(), 263u);
     std::vector<std::string> head(out.begin(), out.begin() + 8);
@@ -79,8 +70,8 @@ TEST_F(Report, BuiltInSensorOnConsole) {
 
 TEST_F(Report, BuiltInSensorIncludeFiles) {
     open_files();
-    write_tables(s);
-    EXPECT_EQ(read_all(s.console), "");
+    write_tables();
+    EXPECT_EQ(console_text(), "");
     std::vector<std::string> cts = coolant(), iat = air();
     ASSERT_EQ(cts.size(), 265u);
     ASSERT_EQ(iat.size(), 265u);
@@ -108,20 +99,19 @@ TEST_F(Report, BuiltInSensorIncludeFiles) {
 }
 
 TEST_F(Report, FileOpenWhileConsoleOnGetsEverything) {
-    s.cts_file.collecting = true;
-    write_tables(s);
+    t.cts_on = true;
+    write_tables();
     EXPECT_EQ(console().size(), 263u);
     EXPECT_EQ(coolant().size(), 265u);
 }
 
 TEST_F(Report, ConfirmationBlockAfterSolve) {
     open_files();
-    s.console_enabled = true;
+    t.console_enabled = true;
     s.label = "";
     s.measured = true;
     s.points = {{{celsius_to_kelvin(0.0), 6000.0}, {celsius_to_kelvin(70.0), 450.0}, {celsius_to_kelvin(100.0), 190.0}}};
-    solve_coefficients(s);
-    write_tables(s);
+    write_tables();
     std::vector<std::string> out = console(), cts = coolant(), iat = air();
     ASSERT_EQ(out.size(), 270u);
     ASSERT_EQ(cts.size(), 272u);
@@ -153,9 +143,9 @@ TEST_F(Report, ConfirmationBlockAfterSolve) {
 
 TEST_F(Report, LabelIsCopiedLiterally) {
     open_files();
-    s.console_enabled = true;
+    t.console_enabled = true;
     s.label = "50% %d %s %%";
-    write_tables(s);
+    write_tables();
     EXPECT_EQ(console()[2], "; 50% %d %s %%");
     EXPECT_EQ(coolant()[2], "; 50% %d %s %%");
     EXPECT_EQ(air()[2], "; 50% %d %s %%");
@@ -167,7 +157,7 @@ TEST_F(Report, LineBreaksInLabelStayInsideComments) {
     open_files();
     s.label = "first\n\tDB\t99T\r\nthird\rfourth\n";
     s.program_name = "therm\ntab";
-    write_tables(s);
+    write_tables();
     std::vector<std::string> cts = coolant();
     std::vector<std::string> expected = {"; therm", "; tab v.2.2", ";", "; first", "; \tDB\t99T", "; third", "; fourth", "; "};
     EXPECT_EQ(std::vector<std::string>(cts.begin(), cts.begin() + 8), expected);
@@ -179,9 +169,9 @@ TEST_F(Report, LineBreaksInLabelStayInsideComments) {
 
 TEST_F(Report, NoLabelLine) {
     open_files();
-    s.console_enabled = true;
+    t.console_enabled = true;
     s.label.reset();
-    write_tables(s);
+    write_tables();
     std::vector<std::string> out = console();
     EXPECT_EQ(out.size(), 262u);
     EXPECT_EQ(coolant().size(), 264u);
@@ -192,7 +182,7 @@ TEST_F(Report, NoLabelLine) {
 TEST_F(Report, ZeroBiasGivesUnclampedDensity) {
     open_files();
     s.bias = 0.0;
-    write_tables(s);
+    write_tables();
     std::vector<std::string> cts = coolant(), iat = air();
     EXPECT_EQ(cts[3], "; For use with 0 ohm bias resistor installed at R7.");
     for (int adc = 1; adc <= 254; ++adc) {
@@ -204,11 +194,11 @@ TEST_F(Report, ZeroBiasGivesUnclampedDensity) {
 }
 
 TEST_F(Report, EmitSelectsChannels) {
-    emit<"once %d\n">(s, OUT_ALL, 1);
-    emit<"nowhere\n">(s, OUT_IAT);
-    emit<"nowhere\n">(s, OUT_CTS);
-    flush_channels(s);
-    EXPECT_EQ(read_all(s.console), "once 1\n");
+    emit<"once %d\n">(t, OUT_ALL, 1);
+    emit<"nowhere\n">(t, OUT_IAT);
+    emit<"nowhere\n">(t, OUT_CTS);
+    EXPECT_EQ(console_text(), "once 1\n");
+    EXPECT_EQ(t.cts.size(), 0u);
 }
 
 TEST(TableInteger, TruncatesAndKeepsLow32Bits) {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
 #include "command_line.h"
-#include "report/checks.h"
+#include "number_text/number_text.h"
+#include "request/command_line.h"
+#include "checks/checks.h"
 #include "table/table_numbers.h"
-#include "thermistor/sensor_presets.h"
-#include "thermistor/thermistor.h"
+#include "request/sensor_presets.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 namespace {
@@ -47,9 +48,9 @@ TEST(Presets, ThreePointsAreTheExactSolveOfThePublishedPoints) {
     for (const sensor_preset& p : sensor_presets()) {
         if (p.points.size() != 3) continue;
         SCOPED_TRACE(std::string(p.id));
-        run_settings s;
-        ASSERT_EQ(testing::parse({"--sensor", p.id.data()}, s), parse_accepted);
-        solve_coefficients(s);
+        request named;
+        ASSERT_EQ(testing::parse({"--sensor", p.id.data()}, named), parse_accepted);
+        coefficients s = solve_coefficients(named);
         preset_point points[3] = {p.points[0], p.points[1], p.points[2]};
         long double A, B, C;
         cramer(points, p.unit, A, B, C);
@@ -65,13 +66,13 @@ TEST(Presets, ThreePointsAreTheExactSolveOfThePublishedPoints) {
             r += general_text(q.resistance);
         }
         std::string unit = std::string("-") + p.unit;
-        run_settings by_hand;
-        ASSERT_EQ(testing::parse({t.c_str(), r.c_str(), unit.c_str()}, by_hand), parse_accepted);
-        solve_coefficients(by_hand);
+        request hand;
+        ASSERT_EQ(testing::parse({t.c_str(), r.c_str(), unit.c_str()}, hand), parse_accepted);
+        coefficients by_hand = solve_coefficients(hand);
         EXPECT_EQ(s.A, by_hand.A);
         EXPECT_EQ(s.B, by_hand.B);
         EXPECT_EQ(s.C, by_hand.C);
-        EXPECT_EQ(*s.label, std::string(p.description) + " (--sensor " + std::string(p.id) + "; " +
+        EXPECT_EQ(*named.label, std::string(p.description) + " (--sensor " + std::string(p.id) + "; " +
                                 std::string(p.source) + ")");
     }
 }
@@ -82,7 +83,7 @@ TEST(Presets, LongerTablesAreFittedOverEveryPoint) {
         if (p.points.size() == 3) continue;
         ++tables;
         SCOPED_TRACE(std::string(p.id));
-        run_settings s;
+        request s;
         ASSERT_EQ(testing::parse({"--sensor", p.id.data()}, s), parse_accepted);
         EXPECT_EQ(s.model, sensor_model::table);
         ASSERT_EQ(s.table.size(), p.points.size());
@@ -97,7 +98,7 @@ TEST(Presets, LongerTablesAreFittedOverEveryPoint) {
 }
 
 TEST(Presets, NamesAreTakenInAnyCaseAndRefusedWithTheNearest) {
-    run_settings upper, lower;
+    request upper, lower;
     ASSERT_EQ(testing::parse({"--sensor", "GM"}, upper), parse_accepted);
     ASSERT_EQ(testing::parse({"--sensor=gm"}, lower), parse_accepted);
     EXPECT_EQ(upper.points[2].resistance, 70.0);
@@ -155,16 +156,16 @@ TEST(Circuit, ResistanceAsTheCurrentsGiveIt) {
     };
     for (const circuit_case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        run_settings s;
+        request s;
         ASSERT_EQ(testing::parse(c.args, s), parse_accepted);
         for (int n : {1, 128, 254}) {
             long double expected = by_currents(s.bias, c.supply, c.ref, c.top, c.bottom, c.series, c.parallel, n);
-            double r = adc_to_resistance(s, n);
+            double r = adc_to_resistance(s.wired(), n);
             if (expected > 0 && std::isfinite(static_cast<double>(expected))) {
                 EXPECT_NEAR(r / static_cast<double>(expected), 1.0, 1e-12) << n;
-                EXPECT_TRUE(producible(s, r)) << n;
+                EXPECT_TRUE(producible(s.wired(), r)) << n;
             } else {
-                EXPECT_FALSE(producible(s, r)) << n;
+                EXPECT_FALSE(producible(s.wired(), r)) << n;
             }
         }
     }
@@ -172,37 +173,37 @@ TEST(Circuit, ResistanceAsTheCurrentsGiveIt) {
 
 TEST(Circuit, WorkedByHand) {
     // 3.3 V on both sides is the stock divider: 2490 x 128 / 127.
-    run_settings same;
+    request same;
     ASSERT_EQ(testing::parse({"--supply", "3.3", "--adc-ref", "3.3"}, same), parse_accepted);
-    EXPECT_NEAR(adc_to_resistance(same, 128), 2490.0 * 128 / 127, 1e-9);
+    EXPECT_NEAR(adc_to_resistance(same.wired(), 128), 2490.0 * 128 / 127, 1e-9);
     // 5 V pull-up into a 3.3 V converter: count 128 is 3.3 x 128 / 255 V =
     // 422.4/255 V on the sensor, 852.6/255 V on the bias.
-    run_settings pull_up;
+    request pull_up;
     ASSERT_EQ(testing::parse({"--supply", "5", "--adc-ref", "3.3", "-b", "1000"}, pull_up), parse_accepted);
-    EXPECT_NEAR(adc_to_resistance(pull_up, 128), 1000.0 * 422.4 / 852.6, 1e-9);
+    EXPECT_NEAR(adc_to_resistance(pull_up.wired(), 128), 1000.0 * 422.4 / 852.6, 1e-9);
     // 100 ohm in series with a sensor that reads 2590 ohm as a whole: 2490.
-    run_settings series;
+    request series;
     ASSERT_EQ(testing::parse({"--series", "100", "-b", "2590"}, series), parse_accepted);
-    EXPECT_NEAR(adc_to_resistance(series, 128), 2590.0 * 128 / 127 - 100, 1e-9);
+    EXPECT_NEAR(adc_to_resistance(series.wired(), 128), 2590.0 * 128 / 127 - 100, 1e-9);
 }
 
 TEST(Circuit, NoneGivenIsTheStockFormulaBitForBit) {
-    run_settings s;
-    for (int n = 1; n <= 254; ++n) EXPECT_EQ(adc_to_resistance(s, n), 2490.0 / (255.0 / n - 1.0)) << n;
+    request s;
+    for (int n = 1; n <= 254; ++n) EXPECT_EQ(adc_to_resistance(s.wired(), n), 2490.0 / (255.0 / n - 1.0)) << n;
 }
 
 TEST(Circuit, CountsItCannotProduceAreFailures) {
     // The 30 kOhm divider chain loads the node: at most 5 x 30000 / 32490 V
     // reaches it, 3.0779 V the pin, count 237.8: counts 238..254 cannot occur.
-    run_settings s;
+    request s;
     ASSERT_EQ(testing::parse({"--supply", "5", "--adc-ref", "3.3", "--divider", "10000,20000"}, s), parse_accepted);
-    solve_coefficients(s);
-    table_curve curve = compute_curve(s);
+    coefficients c = solve_coefficients(s);
+    table_curve curve = compute_curve(c, s.wired());
     for (int n = 0; n <= 255; ++n) EXPECT_EQ(curve.failure[n], n == 0 || n >= 238) << n;
     std::vector<std::string> notes = table_notes(curve);
     ASSERT_GE(notes.size(), 1u);
     EXPECT_EQ(notes[0], "17 counts (238–254) cannot come from this circuit: they are sensor failures in the tables");
-    EXPECT_EQ(check_settings(s, curve), std::vector<std::string>{});  // the rest of the curve is sound
+    EXPECT_EQ(check_settings(s, c, curve), std::vector<std::string>{});  // the rest of the curve is sound
 }
 
 TEST(Circuit, RefusedValues) {
@@ -215,11 +216,8 @@ TEST(Circuit, RefusedValues) {
         {{"--sensor", "ford", "-C"}},
     };
     for (const auto& c : cases) {
-        run_settings s;
-        std::FILE* sink = std::tmpfile();
-        s.errors = sink;
+        request s;
         EXPECT_EQ(testing::parse(c.args, s), exit_rejected) << c.args[0] << " " << c.args[1];
-        std::fclose(sink);
     }
 }
 

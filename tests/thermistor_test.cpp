@@ -5,20 +5,23 @@
 #include <string>
 
 #include "number_text/number_text.h"
-#include "thermistor/thermistor.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 namespace {
 
+// The built-in sensor's coefficients, as a run without options has them.
+const coefficients builtin = solve_coefficients(request{});
+
 TEST(Model, BuiltInCoefficients) {
-    run_settings s;
+    const coefficients& s = builtin;
     EXPECT_NEAR(resistance_to_kelvin(s, 2238.0), 303.19542, 5e-6);
     EXPECT_NEAR(resistance_to_fahrenheit(s, 2238.0), 86.08175, 5e-6);
     EXPECT_NEAR(resistance_to_fahrenheit(s, 10000.0), 29.96134, 5e-6);
 }
 
 TEST(Model, ResistanceBelowOneOhmGivesNegativeCubeNotError) {
-    run_settings s;
+    const coefficients& s = builtin;
     // ln R < 0 lowers the sum below A, so the temperature rises above 1/A.
     double t = resistance_to_kelvin(s, 0.5);
     EXPECT_TRUE(std::isfinite(t));
@@ -26,7 +29,7 @@ TEST(Model, ResistanceBelowOneOhmGivesNegativeCubeNotError) {
 }
 
 TEST(Model, ZeroResistanceFlowsThroughInfinity) {
-    run_settings s;
+    const coefficients& s = builtin;
     // ln 0 = -inf, so the sum is -inf and the temperature -0 K: -459.67 °F.
     EXPECT_EQ(resistance_to_fahrenheit(s, 0.0), -459.67);
 }
@@ -41,22 +44,22 @@ TEST(Units, Conversions) {
     EXPECT_EQ(fahrenheit_to_kelvin(-40.0), 233.15);
 }
 
-std::string coefficient_text(const run_settings& s) {
+std::string coefficient_text(const coefficients& s) {
     text_buffer out;
     format_into<"A=%g  B=%g  C=%g">(out, s.A, s.B, s.C);
     return std::string(out.data(), out.size());
 }
 
-void measured_points(run_settings& s, double t1, double r1, double t2, double r2, double t3, double r3) {
+void measured_points(request& s, double t1, double r1, double t2, double r2, double t3, double r3) {
     s.points = {{{t1, r1}, {t2, r2}, {t3, r3}}};
     s.measured = true;
 }
 
 TEST(Solve, ThreeCelsiusPointsComeBack) {
-    run_settings s;
-    measured_points(s, celsius_to_kelvin(0.0), 6000.0, celsius_to_kelvin(70.0), 450.0,
+    request r;
+    measured_points(r, celsius_to_kelvin(0.0), 6000.0, celsius_to_kelvin(70.0), 450.0,
                                      celsius_to_kelvin(100.0), 190.0);
-    solve_coefficients(s);
+    coefficients s = solve_coefficients(r);
     EXPECT_EQ(coefficient_text(s), "A=0.00134133  B=0.000248512  C=2.39564e-007");
     EXPECT_NEAR(resistance_to_fahrenheit(s, 6000.0), 32.0, 1e-12);
     EXPECT_NEAR(resistance_to_fahrenheit(s, 450.0), 158.0, 1e-12);
@@ -64,45 +67,45 @@ TEST(Solve, ThreeCelsiusPointsComeBack) {
 }
 
 TEST(Solve, BuiltInPoints) {
-    run_settings s;
-    s.measured = true;
-    solve_coefficients(s);
+    request r;
+    r.measured = true;
+    coefficients s = solve_coefficients(r);
     EXPECT_EQ(coefficient_text(s), "A=0.00150598  B=0.000224997  C=1.24747e-007");
 }
 
 TEST(Solve, EqualResistancesGiveNonFiniteCoefficients) {
     // Points 1 and 3 equal: d31 is zero and everything is NaN.
-    run_settings s;
-    measured_points(s, 273.15, 6000.0, 343.15, 450.0, 373.15, 6000.0);
-    solve_coefficients(s);
+    request r;
+    measured_points(r, 273.15, 6000.0, 343.15, 450.0, 373.15, 6000.0);
+    coefficients s = solve_coefficients(r);
     EXPECT_TRUE(std::isnan(s.A));
     EXPECT_TRUE(std::isnan(s.B));
     EXPECT_TRUE(std::isnan(s.C));
 
     // Points 1 and 2 equal: C's denominator is exactly zero.
-    measured_points(s, 273.15, 6000.0, 343.15, 6000.0, 373.15, 190.0);
-    solve_coefficients(s);
+    measured_points(r, 273.15, 6000.0, 343.15, 6000.0, 373.15, 190.0);
+    s = solve_coefficients(r);
     EXPECT_TRUE(std::isinf(s.C));
     EXPECT_TRUE(std::isinf(s.B));
     EXPECT_NE(std::signbit(s.B), std::signbit(s.C));
     EXPECT_TRUE(std::isnan(s.A));
 
     // ...and with equal temperatures as well, 0/0.
-    measured_points(s, 273.15, 6000.0, 273.15, 6000.0, 373.15, 190.0);
-    solve_coefficients(s);
+    measured_points(r, 273.15, 6000.0, 273.15, 6000.0, 373.15, 190.0);
+    s = solve_coefficients(r);
     EXPECT_TRUE(std::isnan(s.C));
     EXPECT_TRUE(std::isnan(s.B));
     EXPECT_TRUE(std::isnan(s.A));
 }
 
 TEST(Solve, NotMeasuredLeavesCoefficientsBitForBit) {
-    run_settings s;
-    s.A = -0.0;
-    s.B = std::nan("0x5");
-    s.C = 1e-300;
-    s.points[0] = {300.0, 1000.0};  // changed points must not matter
-    const double before[3] = {s.A, s.B, s.C};
-    solve_coefficients(s);
+    request r;
+    r.A = -0.0;
+    r.B = std::nan("0x5");
+    r.C = 1e-300;
+    r.points[0] = {300.0, 1000.0};  // changed points must not matter
+    const double before[3] = {r.A, r.B, r.C};
+    coefficients s = solve_coefficients(r);
     EXPECT_EQ(std::memcmp(&s.A, &before[0], sizeof s.A), 0);
     EXPECT_EQ(std::memcmp(&s.B, &before[1], sizeof s.B), 0);
     EXPECT_EQ(std::memcmp(&s.C, &before[2], sizeof s.C), 0);

@@ -1,7 +1,8 @@
+#include <string>
 #include <vector>
 
-#include "report/report.h"
-#include "settings/platform.h"
+#include "main/write_report.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     // Before any file is created: a closed standard descriptor must not be
@@ -11,6 +12,5 @@ int main(int argc, char** argv) {
     std::vector<const char*> arg_pointers;
     for (const std::string& a : args) arg_pointers.push_back(a.c_str());
     arg_pointers.push_back(nullptr);
-    thermtab::run_settings settings;
-    return thermtab::write_report(static_cast<int>(args.size()), arg_pointers.data(), settings);
+    return thermtab::write_report(static_cast<int>(args.size()), arg_pointers.data());
 }

@@ -1,5 +1,5 @@
-// Numbers as people write them, shared by the command line and the readers of
-// users' files: plain decimal syntax, and ohms as makers and schematics write
+// Numbers and words as people write them, shared by the command line and the
+// readers of users' files (and text as a message quotes it): plain decimal syntax, and ohms as makers and schematics write
 // them (10k, 4.7k, 2k2, 4R7, 820R, 1.2 kΩ, 1M). A value is kept as its
 // decimal digits and a power of ten, so a scaled value (kΩ, MΩ, a ratio times
 // R25) becomes the double nearest the exact decimal result, never a product
@@ -64,6 +64,14 @@ std::string plain_text(const decimal& value);
 // take (2k2 -> 2200, 4R7 -> 4.7); plain decimal text stays as it is written.
 // False, with the refusal naming `text` in `why`, when it is no number of ohms.
 bool plain_ohms(std::string_view text, std::string& plain, std::string& why);
+
+// The first byte of `line` that is not text (a control character other
+// than tab and CR, or a byte that is not UTF-8), or npos.
+std::size_t first_non_text(std::string_view line);
+
+// `text` as a message may quote it: bytes that are not printable text as
+// \xNN escapes, cut to about `longest` characters.
+std::string quoted_text(std::string_view text, std::size_t longest = 60);
 
 // Whether `word` holds "ohm" (in any case) or an omega.
 bool mentions_ohms(std::string_view word);

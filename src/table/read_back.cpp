@@ -7,7 +7,7 @@
 
 #include "number_text/number_text.h"
 #include "table/table_numbers.h"
-#include "thermistor/chebyshev.h"
+#include "sensor/chebyshev.h"
 
 namespace thermtab {
 
@@ -40,15 +40,9 @@ struct slab_rows {
 };
 
 // The bytes `c` gives, as a run with those coefficients works them out.
-bool gives_every_byte(const run_settings& circuit, const coefficients& c, std::span<const table_bytes> tables,
+bool gives_every_byte(const wiring& w, const coefficients& c, std::span<const table_bytes> tables,
                       std::vector<int>& missed) {
-    run_settings s;
-    s.bias = circuit.bias;
-    s.circuit = circuit.circuit;
-    s.A = c.A;
-    s.B = c.B;
-    s.C = c.C;
-    table_curve curve = compute_curve(s);
+    table_curve curve = compute_curve(c, w);
     missed.clear();
     for (int adc = 0; adc <= 255; ++adc) {
         bool wrong = false;
@@ -148,7 +142,7 @@ constexpr double margins[] = {1e-6, 1e-3, 0.05, 0.25};
 
 // Coefficients that give every byte but those at `left_out`, the byte the
 // rest disagree with.
-bool fits_without(const run_settings& s, const table_curve& circuit, double scale, std::span<const table_bytes> tables,
+bool fits_without(const wiring& s, const table_curve& circuit, double scale, std::span<const table_bytes> tables,
                   int left_out, coefficients& c) {
     for (double margin : margins) {
         double largest = 0.0, x[3];
@@ -163,8 +157,8 @@ bool fits_without(const run_settings& s, const table_curve& circuit, double scal
 
 }  // namespace
 
-read_back read_coefficients(const run_settings& s, std::span<const table_bytes> tables) {
-    table_curve circuit = compute_curve(s);  // only its resistances and failures are used
+read_back read_coefficients(const wiring& s, std::span<const table_bytes> tables) {
+    table_curve circuit = compute_curve(coefficients{0.0, 0.0, 0.0}, s);  // only its resistances and failures are used
     double scale = 1.0;
     for (int adc = 1; adc <= 254; ++adc)
         if (!circuit.failure[adc]) scale = std::max(scale, std::fabs(std::log(circuit.resistance[adc])));

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
-#include "table/include_file_reader.h"
-#include "thermistor/fit.h"
+#include "readers/include_file_reader.h"
+#include "sensor/fit.h"
 
 namespace thermtab {
 
@@ -41,7 +40,7 @@ struct read_back {
 // Coefficients for the bias and circuit of `s` that give every byte of the
 // tables (one of each kind at most); else those of every byte but one count's
 // (with that count and its alternatives); else the closest and what they miss.
-read_back read_coefficients(const run_settings& s, std::span<const table_bytes> tables);
+read_back read_coefficients(const wiring& w, std::span<const table_bytes> tables);
 
 // A coefficient as the command line reads it back to the same double: 17
 // significant digits.

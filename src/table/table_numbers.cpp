@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "number_text/number_text.h"
-#include "thermistor/thermistor.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 
@@ -31,7 +31,7 @@ double density_factor(double fahrenheit) {
 // through the bias resistor, (supply - node) / bias, flows to ground through
 // the divider chain and the sensor's branch: the series resistor, then the
 // sensor with the parallel one across it.
-double adc_to_resistance(const run_settings& s, int adc) {
+double adc_to_resistance(const wiring& s, int adc) {
     const divider_circuit& c = s.circuit;
     if (!c.given()) return s.bias / (255.0 / adc - 1.0);
     double ref = c.adc_ref.value_or(5.0);
@@ -49,11 +49,11 @@ double adc_to_resistance(const run_settings& s, int adc) {
     return load;
 }
 
-bool producible(const run_settings& s, double resistance) {
+bool producible(const wiring& s, double resistance) {
     return !s.circuit.given() || (std::isfinite(resistance) && resistance > 0.0);
 }
 
-std::string circuit_text(const run_settings& s) {
+std::string circuit_text(const wiring& s) {
     const divider_circuit& c = s.circuit;
     std::string values, formula = general_text(s.bias) + "/(255/n";
     double ref = c.adc_ref.value_or(5.0);
@@ -81,14 +81,14 @@ std::string circuit_text(const run_settings& s) {
     return "Circuit: " + values + "; R at count n = " + formula;
 }
 
-table_curve compute_curve(const run_settings& s) {
+table_curve compute_curve(const coefficients& c, const wiring& s) {
     table_curve curve;
     curve.failure[0] = curve.failure[255] = true;
     for (int adc = 1; adc <= 254; ++adc) {
         curve.resistance[adc] = adc_to_resistance(s, adc);
         curve.failure[adc] = !producible(s, curve.resistance[adc]);
         if (curve.failure[adc]) continue;
-        curve.fahrenheit[adc] = resistance_to_fahrenheit(s, curve.resistance[adc]);
+        curve.fahrenheit[adc] = resistance_to_fahrenheit(c, curve.resistance[adc]);
         curve.density[adc] = density_factor(curve.fahrenheit[adc]);
     }
     return curve;

@@ -7,7 +7,8 @@
 #include <array>
 #include <string>
 
-#include "settings/settings.h"
+#include "request/request.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 
@@ -21,20 +22,21 @@ struct table_curve {
     std::array<bool, 256> failure{};
 };
 
-table_curve compute_curve(const run_settings& s);
+// The table of sensor `c` through the wiring `w`.
+table_curve compute_curve(const coefficients& c, const wiring& w);
 
 // The sensor resistance at an ADC count from 1 to 254. With the stock
 // divider, bias / (255 / count - 1), in exactly those double operations; with
 // a circuit given (divider_circuit), through it. A count the circuit cannot
 // produce gives a resistance that is not finite and positive.
-double adc_to_resistance(const run_settings& s, int adc);
+double adc_to_resistance(const wiring& w, int adc);
 
 // Whether adc_to_resistance gave a resistance a sensor can have.
-bool producible(const run_settings& s, double resistance);
+bool producible(const wiring& w, double resistance);
 
 // The circuit as one comment line names it: every value given and the
 // formula with them in place.
-std::string circuit_text(const run_settings& s);
+std::string circuit_text(const wiring& w);
 
 // Truncation toward zero into 64 bits, of which the low 32 are kept as a
 // signed int; NaN, infinities and magnitudes of 2^63 or more give 0.

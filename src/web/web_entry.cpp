@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "number_words/number_words.h"
-#include "report/report.h"
-#include "settings/memory_files.h"
+#include "main/write_report.h"
+#include "platform/memory_files.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ __attribute__((export_name("thermtab_run"))) int thermtab_run() {
     std::FILE* messages = open_memstream(&messages_data, &messages_size);
     int status;
     {
-        thermtab::run_settings s;
-        s.console = console;
-        s.errors = messages;
-        status = thermtab::write_report(static_cast<int>(args.size()), argv.data(), s);
+        thermtab::streams io;
+        io.console = console;
+        io.errors = messages;
+        status = thermtab::write_report(static_cast<int>(args.size()), argv.data(), io);
     }
     std::fclose(console);
     std::fclose(messages);

@@ -1,10 +1,10 @@
 // What every system shares behind the platform face: the reason text of an
 // errno value and the table of temporaries a signal removes.
-#include "settings/platform.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
-#include "settings/platform_temporaries.h"
+#include "platform/platform_temporaries.h"
 
 namespace thermtab::platform {
 

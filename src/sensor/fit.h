@@ -15,13 +15,9 @@
 #include <cstddef>
 #include <span>
 
-#include "settings/settings.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
-
-struct coefficients {
-    double A, B, C;
-};
 
 struct table_fit {
     coefficients c;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <map>
 
-#include "settings/memory_files.h"
-#include "settings/platform.h"
-#include "settings/platform_temporaries.h"
+#include "platform/memory_files.h"
+#include "platform/platform.h"
+#include "platform/platform_temporaries.h"
 
 namespace thermtab::platform {
 
@@ -64,6 +64,10 @@ int replace_file(const std::string& from, const std::string& to) {
 int remove_file(const std::string& path) { return memory_files().erase(path) == 1 ? 0 : ENOENT; }
 
 int sync_directory(const std::string&) { return 0; }
+
+int check_creatable(const std::string&) { return 0; }
+
+bool same_directory(const std::string&, const std::string&) { return true; }
 
 bool same_entry(const std::string& a, const std::string& b) { return a == b; }
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "settings/platform.h"
-#include "settings/platform_temporaries.h"
+#include "platform/platform.h"
+#include "platform/platform_temporaries.h"
 
 namespace thermtab::platform {
 
@@ -109,6 +109,19 @@ int sync_directory(const std::string& target) {
     close(fd);
     // Some file systems cannot sync a directory and say so: nothing to do there.
     return error == EINVAL ? 0 : error;
+}
+
+int check_creatable(const std::string& target) {
+    // The effective ids decide, as they do for the create itself.
+    std::string dir = split_path(target).first;
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool same_directory(const std::string& a, const std::string& b) {
+    std::string dir_a = split_path(a).first, dir_b = split_path(b).first;
+    struct stat st_a, st_b;
+    if (stat(dir_a.c_str(), &st_a) != 0 || stat(dir_b.c_str(), &st_b) != 0) return dir_a == dir_b;
+    return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
 bool same_entry(const std::string& a, const std::string& b) {

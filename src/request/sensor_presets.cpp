@@ -1,4 +1,4 @@
-#include "thermistor/sensor_presets.h"
+#include "request/sensor_presets.h"
 
 #include <algorithm>
 

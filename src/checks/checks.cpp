@@ -1,10 +1,11 @@
-#include "report/checks.h"
+#include "checks/checks.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "thermistor/fit.h"
-#include "thermistor/thermistor.h"
+#include "number_text/number_text.h"
+#include "sensor/fit.h"
+#include "sensor/thermistor.h"
 
 namespace thermtab {
 
@@ -15,14 +16,14 @@ std::string ohms(double value) { return general_text(value) + " ohm"; }
 std::string degrees(double fahrenheit) { return fixed_text(fahrenheit, 2) + " °F"; }
 std::string point_name(std::size_t k) { return "calibration point " + std::to_string(k + 1); }
 
-void check_coefficients(const run_settings& s, std::vector<std::string>& findings) {
+void check_coefficients(const coefficients& s, std::vector<std::string>& findings) {
     const std::pair<const char*, double> coefficients[] = {{"A", s.A}, {"B", s.B}, {"C", s.C}};
     for (const auto& [name, value] : coefficients)
         if (!std::isfinite(value))
             findings.push_back(std::string("coefficient ") + name + " is not finite (" + general_text(value) + ")");
 }
 
-void check_inputs(const run_settings& s, std::vector<std::string>& findings) {
+void check_inputs(const request& s, std::vector<std::string>& findings) {
     if (s.measured) {
         std::span<const calibration_point> points = confirmation_points(s);
         for (std::size_t k = 0; k < points.size(); ++k) {
@@ -93,17 +94,17 @@ void check_density(const table_curve& curve, std::vector<std::string>& findings)
     }
 }
 
-void check_confirmation(const run_settings& s, std::vector<std::string>& findings) {
+void check_confirmation(const request& s, const coefficients& c, std::vector<std::string>& findings) {
     // Coefficients that are not finite bring every point back wrong; that
     // finding has been made already.
-    if (!s.measured || !(std::isfinite(s.A) && std::isfinite(s.B) && std::isfinite(s.C))) return;
+    if (!s.measured || !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) return;
     // A fit does not pass through its points: the file states its largest error.
     if (s.model == sensor_model::table) return;
     std::span<const calibration_point> points = confirmation_points(s);
     for (std::size_t k = 0; k < points.size(); ++k) {
         const calibration_point& p = points[k];
         double input = kelvin_to_fahrenheit(p.temperature);
-        double computed = resistance_to_fahrenheit(s, p.resistance);
+        double computed = resistance_to_fahrenheit(c, p.resistance);
         if (!(std::fabs(computed - input) <= 0.01))
             findings.push_back(point_name(k) + " (" + ohms(p.resistance) + ", " + degrees(input) +
                                ") comes back as " + degrees(computed));
@@ -127,11 +128,7 @@ constexpr std::size_t most_outliers = 8;
 constexpr double outlier_progress = 0.99;  // a row whose going lowers the difference by less changes nothing
 
 double error_at(const coefficients& c, const calibration_point& p) {
-    run_settings curve;
-    curve.A = c.A;
-    curve.B = c.B;
-    curve.C = c.C;
-    return std::fabs(resistance_to_kelvin(curve, p.resistance) - p.temperature);
+    return std::fabs(resistance_to_kelvin(c, p.resistance) - p.temperature);
 }
 
 // One row taken out, and the others that would have explained as much.
@@ -150,11 +147,11 @@ std::vector<calibration_point> rows_except(const std::vector<calibration_point>&
     return kept;
 }
 
-std::string row_text(const run_settings& s, std::size_t row) {
+std::string row_text(const request& s, std::size_t row) {
     return s.table_source + ":" + std::to_string(s.table_lines[row]) + ": ";
 }
 
-void check_outliers(const run_settings& s, std::vector<std::string>& findings) {
+void check_outliers(const request& s, std::vector<std::string>& findings) {
     if (s.model != sensor_model::table || s.table.size() < outlier_rows) return;
     const std::vector<calibration_point>& rows = s.table;
     table_fit all = fit_table(rows);
@@ -294,7 +291,7 @@ void check_range(const table_curve& curve, const engine_range& range, std::vecto
 // Where the circuit drives the pin to the ADC's full scale (or to zero)
 // before the sensor reaches the end of its range, the sensor beyond that
 // point reads as count 255 (or 0): a sensor failure to the firmware.
-void check_failure_ends(const run_settings& s, const table_curve& curve, const engine_range& range,
+void check_failure_ends(const wiring& s, const coefficients& c, const table_curve& curve, const engine_range& range,
                         std::vector<std::string>& findings) {
     int low_adc = 1, high_adc = 254;
     while (low_adc < 254 && curve.failure[low_adc]) ++low_adc;
@@ -303,7 +300,7 @@ void check_failure_ends(const run_settings& s, const table_curve& curve, const e
     for (int end : {0, 255}) {
         double r = adc_to_resistance(s, end);
         if (!(std::isfinite(r) && r > 0.0)) continue;
-        double t = resistance_to_fahrenheit(s, r);
+        double t = resistance_to_fahrenheit(c, r);
         bool colder_fails = (end == 255) == falls;  // which side of t reads as the failure count
         if (colder_fails ? !(t > range.low) : !(t < range.high)) continue;
         findings.push_back(std::string(colder_fails ? "colder" : "hotter") + " than " + degrees(t) +
@@ -361,23 +358,22 @@ std::vector<std::string> table_notes(const table_curve& curve) {
     return notes;
 }
 
-std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve) {
+std::vector<std::string> check_settings(const request& s, const coefficients& c, const table_curve& curve) {
     std::vector<std::string> findings;
-    check_coefficients(s, findings);
+    check_coefficients(c, findings);
     check_inputs(s, findings);
-    bool degenerate = check_curve(curve, findings) || !(std::isfinite(s.A) && std::isfinite(s.B) && std::isfinite(s.C)) ||
+    bool degenerate = check_curve(curve, findings) || !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C)) ||
                       !(std::isfinite(s.bias) && s.bias > 0.0);
     check_density(curve, findings);
-    check_confirmation(s, findings);
+    check_confirmation(s, c, findings);
     check_outliers(s, findings);
     // What the tables are for; a curve that is nonsense has been said to be.
     bool console = s.console_enabled && !s.check;
     for (const engine_range* range : {&coolant_range, &air_range}) {
-        bool coolant = range == &coolant_range;
-        bool shown = console || (coolant ? s.cts_file.collecting || s.check_cts : s.iat_file.collecting || s.check_iat);
+        bool shown = console || (range == &coolant_range ? s.cts : s.iat);
         if (degenerate || !shown) continue;
         check_range(curve, *range, findings);
-        check_failure_ends(s, curve, *range, findings);
+        check_failure_ends(s.wired(), c, curve, *range, findings);
     }
     return findings;
 }

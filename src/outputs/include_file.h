@@ -7,7 +7,7 @@
 #include <string>
 
 #include "number_text/number_text.h"
-#include "settings/platform.h"
+#include "platform/platform.h"
 
 namespace thermtab {
 
@@ -18,18 +18,16 @@ struct include_file {
     include_file& operator=(const include_file&) = delete;
 
     const char* name;         // as the user knows it, "thermfactor.inc"
-    bool collecting = false;  // the report writes this table into `text`
-    text_buffer text;         // the whole table
     std::string target;       // where it lands: `name` with its links followed
     platform::target_info replaced;  // what is there now
-    std::string temp_name;    // created beside `target` when the option is read
+    std::string temp_name;    // created beside `target` when the table is about to be written
     int fd = -1;              // open on `temp_name`
     int slot = -1;            // its place among the temporaries removed on a signal
 };
 
 // Finds where `file` lands, checks that a table may be written there and
-// creates the temporary; from then on the report collects the table. Returns
-// 0 or the error (an errno value, or platform::not_regular_file).
+// creates the temporary. Returns 0 or the error (an errno value, or
+// platform::not_regular_file).
 int begin_include_file(include_file& file);
 
 // What committing a table came to: `error` is why it was not written (0 when
@@ -39,11 +37,12 @@ struct commit_result {
     int cleanup_error = 0;
 };
 
-// Writes the collected table to the temporary, flushes it to disk, gives it
-// the permissions of the table it replaces, renames it over the target and
-// makes the rename durable. On failure before the rename the temporary is
-// removed and the old table stays.
-commit_result commit_include_file(include_file& file);
+// Writes `text` to the temporary, flushes it to disk, gives it the
+// permissions of the table it replaces and renames it over the target; the
+// rename is made durable by a sync of the target's directory
+// (platform::sync_directory), once for every table renamed into it. On
+// failure before the rename the temporary is removed and the old table stays.
+commit_result commit_include_file(include_file& file, const text_buffer& text);
 
 // Drops the table unwritten and removes its temporary. Returns 0 or why the
 // temporary could not be removed.

@@ -55,6 +55,14 @@ int replace_file(const std::string& from, const std::string& to);
 
 int remove_file(const std::string& path);
 
+// Whether a file may be created beside `target` (as create_exclusive would
+// create the temporary there), judged without creating anything: 0 or why not.
+int check_creatable(const std::string& target);
+
+// Whether two targets lie in one directory, so that one sync of it makes
+// both renames durable.
+bool same_directory(const std::string& a, const std::string& b);
+
 // Makes the renames into the directory that holds `target` durable, as the
 // table's own flush made its bytes durable. Windows: the move was written
 // through already.

@@ -17,9 +17,14 @@
 #include <vector>
 
 #include "number_words/number_words.h"
-#include "settings/settings.h"
 
 namespace thermtab {
+
+// A measured point: a temperature and the sensor's resistance there.
+struct calibration_point {
+    double temperature;  // kelvin once the command line has been read
+    double resistance;   // ohms
+};
 
 struct table_row {
     double temperature;  // in the unit of the command line or the header, not yet kelvin
@@ -92,9 +97,5 @@ bool read_points(std::string_view text, std::vector<table_row>& rows, points_err
 // such as °C, degC, C, Celsius, temp_c, "Temperature [degF]", Kelvin. A
 // header that names two different units names none ('?').
 char unit_named_by_header(std::string_view header);
-
-// `text` as a message may quote it: bytes that are not printable text as
-// \xNN escapes, cut to about `longest` characters.
-std::string quoted_text(std::string_view text, std::size_t longest = 60);
 
 }  // namespace thermtab

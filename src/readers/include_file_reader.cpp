@@ -1,10 +1,12 @@
-#include "table/include_file_reader.h"
+#include "readers/include_file_reader.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "number_words/number_words.h"
-#include "cli/points_file.h"
+#include "platform/platform.h"
 
 namespace thermtab {
 
@@ -67,6 +69,23 @@ std::optional<double> comment_temperature(std::string_view comment, int count) {
 }
 
 }  // namespace
+
+table_file read_table_file_text(const std::string& name) {
+    table_file file{name, "", 0};
+    std::FILE* in = platform::open_regular_for_reading(name, file.error);
+    if (!in) {
+        if (file.error == 0) file.error = EIO;
+        return file;
+    }
+    char buffer[65536];
+    errno = 0;
+    for (std::size_t n;
+         file.text.size() <= largest_table_file && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        file.text.append(buffer, n);
+    file.error = std::ferror(in) ? (errno != 0 ? errno : EIO) : file.text.size() > largest_table_file ? EFBIG : 0;
+    std::fclose(in);
+    return file;
+}
 
 const char* table_label(table_kind kind) { return kind == table_kind::coolant ? "THERMFACTOR" : "AIRDENFACTOR"; }
 

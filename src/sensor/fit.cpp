@@ -1,6 +1,6 @@
-#include "thermistor/fit.h"
+#include "sensor/fit.h"
 
-#include "thermistor/chebyshev.h"
+#include "sensor/chebyshev.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,23 @@ struct include_error {
     int line = 0;  // 0 for the file as a whole
     std::string what;
 };
+
+// A table is about 7 kB; a file far larger is none, and only its first
+// part is read.
+inline constexpr std::size_t largest_table_file = std::size_t{1} << 20;
+
+// A file that should hold a table, as read from disk: its text, or why it
+// could not be read (errno-style: ENOENT when it is missing,
+// platform::not_regular_file for a FIFO or a device, refused at once without
+// waiting on it; EFBIG when it is far larger than a table, `text` then
+// holding its first part).
+struct table_file {
+    std::string name;
+    std::string text;
+    int error = 0;
+};
+
+table_file read_table_file_text(const std::string& name);
 
 // Reads the text of an include file. False, with `error`, when it is not one.
 bool read_include_file(std::string_view text, table_bytes& table, include_error& error);

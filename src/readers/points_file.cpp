@@ -1,9 +1,10 @@
-#include "cli/points_file.h"
+#include "readers/points_file.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
 
+#include "number_text/number_text.h"
 #include "number_words/number_words.h"
 
 namespace thermtab {
@@ -17,35 +18,6 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 // The length of the UTF-8 sequence that starts `text`, or 0 when it is not
 // one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF).
-std::size_t utf8_length(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char b = byte(0);
-    if (b < 0x80) return 1;
-    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4 || text.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    if (b == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
-    if (b == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
-    if (b == 0xF0 && byte(1) < 0x90) return 0;  // overlong
-    if (b == 0xF4 && byte(1) >= 0x90) return 0;  // past U+10FFFF
-    return n;
-}
-
-bool is_control(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F; }
-
-// The first byte of `line` that is not text, or npos.
-std::size_t first_non_text(std::string_view line) {
-    for (std::size_t i = 0; i < line.size();) {
-        auto c = static_cast<unsigned char>(line[i]);
-        if (is_control(c)) return i;
-        std::size_t n = utf8_length(line.substr(i));
-        if (n == 0) return i;
-        i += n;
-    }
-    return std::string_view::npos;
-}
-
 // Like a number to a reader: a digit, or a sign or point before one.
 bool begins_like_number(std::string_view field) {
     std::size_t i = 0;
@@ -139,28 +111,6 @@ bool names_temperature(const std::string& w) {
 
 }  // namespace
 
-std::string quoted_text(std::string_view text, std::size_t longest) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (shown >= longest) {
-            out += "...";
-            break;
-        }
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = is_control(c) || c == '\r' ? 0 : utf8_length(text.substr(i));  // a tab stays a tab
-        if (n == 0) {
-            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-        ++shown;
-    }
-    return out;
-}
 
 char unit_named_by_header(std::string_view header) {
     // Only words before the resistance column count: "T(°C),R(kOhm)".

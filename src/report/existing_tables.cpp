@@ -1,4 +1,4 @@
-#include "report/table_files.h"
+#include "report/existing_tables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,35 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
-#include "report/checks.h"
 #include "report/report.h"
-#include "settings/platform.h"
-#include "table/include_file_reader.h"
+#include "request/command_line.h"
+#include "platform/platform.h"
+#include "readers/include_file_reader.h"
 #include "table/read_back.h"
 
 namespace thermtab {
 
 namespace {
-
-// A table is about 7 kB; a file far larger is none.
-constexpr std::size_t largest_include_file = std::size_t{1} << 20;
-
-// The whole of a regular file, or its first part when it is far larger than
-// a table (EFBIG); errno-style result (ENOENT when it is missing,
-// platform::not_regular_file for a FIFO or a device, refused at once).
-int read_whole(const std::string& name, std::string& text) {
-    int error = 0;
-    std::FILE* in = platform::open_regular_for_reading(name, error);
-    if (!in) return error != 0 ? error : EIO;
-    char buffer[65536];
-    errno = 0;
-    for (std::size_t n; text.size() <= largest_include_file && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        text.append(buffer, n);
-    error = std::ferror(in) ? (errno != 0 ? errno : EIO) : text.size() > largest_include_file ? EFBIG : 0;
-    std::fclose(in);
-    return error;
-}
 
 // "NAME:LINE: what" as an include file's refusal reads.
 std::string include_failure(const std::string& name, const include_error& error) {
@@ -46,23 +26,28 @@ std::string include_failure(const std::string& name, const include_error& error)
 
 enum class table_read { ok, missing, unreadable, not_a_table };
 
-// Reads the file `name` as a table. A file far larger than a table is none,
-// named by its first line that cannot belong to a table when there is one in
-// its first megabyte; `error` holds why it is not a table, `io` the
-// errno-style reason it could not be read.
-table_read read_table_file(const std::string& name, std::string& text, table_bytes& table, include_error& error,
-                           int& io) {
-    io = read_whole(name, text);
-    if (io == ENOENT) return table_read::missing;
-    if (io == EFBIG) {
+// A file as the request read it, as a table. A file far larger than a table
+// is none, named by its first line that cannot belong to a table when there
+// is one in its first megabyte; `error` holds why it is not a table.
+table_read read_table_file(const table_file& file, table_bytes& table, include_error& error) {
+    if (file.error == ENOENT) return table_read::missing;
+    if (file.error == EFBIG) {
         // Its first megabyte: a line there that cannot be part of a table says
         // it is none (the last, cut short, is judged as far as it goes).
-        if (read_include_file(text, table, error) || error.line == 0)
-            error = {0, "more than " + std::to_string(largest_include_file >> 20) + " MiB, too large for a table"};
+        if (read_include_file(file.text, table, error) || error.line == 0)
+            error = {0, "more than " + std::to_string(largest_table_file >> 20) + " MiB, too large for a table"};
         return table_read::not_a_table;
     }
-    if (io != 0) return table_read::unreadable;
-    return read_include_file(text, table, error) ? table_read::ok : table_read::not_a_table;
+    if (file.error != 0) return table_read::unreadable;
+    return read_include_file(file.text, table, error) ? table_read::ok : table_read::not_a_table;
+}
+
+// The file of that name among those the request read.
+const table_file& file_named(const request& r, const std::string& name) {
+    static const table_file none{"", "", ENOENT};
+    for (const table_file& f : r.existing)
+        if (f.name == name) return f;
+    return none;
 }
 
 // What a byte stands for, as --read prints it: "141 (101.00 <= T < 102.00 °F)".
@@ -96,19 +81,19 @@ std::size_t first_difference(std::string_view a, std::string_view b) {
 
 // --read reads bytes through the bias and the circuit: without a usable
 // one there is nothing to read them by. The refusal, or empty.
-std::string unusable_circuit(const run_settings& s, const table_curve& circuit) {
+std::string unusable_circuit(const request& s, const table_curve& circuit) {
     if (!(s.bias > 0.0) || !std::isfinite(s.bias))
         return "--read needs the bias resistor (-b) as a positive number of ohms, not " + general_text(s.bias);
     if (std::all_of(circuit.failure.begin() + 1, circuit.failure.end() - 1, [](bool f) { return f; }))
         return "--read: no count from 1 to 254 can come from this circuit, so no byte can be read back: " +
-               circuit_text(s);
+               circuit_text(s.wired());
     return "";
 }
 
 std::string fahrenheit_text(double value) { return fixed_text(value, 2) + " °F"; }
 
 // The command line that gives these coefficients with this bias and circuit.
-std::string command_line(const run_settings& s, const coefficients& c, bool coolant, bool air) {
+std::string command_line(const request& s, const coefficients& c, bool coolant, bool air) {
     auto value = [](double v) {
         std::string short_text = general_text(v);
         return std::strtod(short_text.c_str(), nullptr) == v ? short_text : exact_text(v);
@@ -126,119 +111,121 @@ std::string command_line(const run_settings& s, const coefficients& c, bool cool
     return text;
 }
 
-void write_intervals(run_settings& s, const std::string& name, const table_bytes& t, const table_curve& circuit) {
+void write_intervals(report_texts& out, const request& s, const std::string& name, const table_bytes& t,
+                     const table_curve& circuit) {
     std::string title = name + ": " + table_label(t.kind) + " read back with a " + general_text(s.bias) + " ohm bias";
-    emit<"; %s\n">(s, OUT_CONSOLE, title);
-    emit<"ADC -        Res   Byte   Temperature (dF) it stands for\n">(s, OUT_CONSOLE);
+    emit<"; %s\n">(out, OUT_CONSOLE, title);
+    emit<"ADC -        Res   Byte   Temperature (dF) it stands for\n">(out, OUT_CONSOLE);
     for (int adc = 0; adc <= 255; ++adc) {
         if (circuit.failure[adc]) {
-            emit<"%3d - sensor failure (byte %3d)\n">(s, OUT_CONSOLE, adc, t.bytes[adc]);
+            emit<"%3d - sensor failure (byte %3d)\n">(out, OUT_CONSOLE, adc, t.bytes[adc]);
             continue;
         }
         std::string range = interval_text(t.kind, interval_of(t.kind, t.bytes[adc]));
-        emit<"%3d - %10.2f    %3d   %s\n">(s, OUT_CONSOLE, adc, circuit.resistance[adc], t.bytes[adc], range);
+        emit<"%3d - %10.2f    %3d   %s\n">(out, OUT_CONSOLE, adc, circuit.resistance[adc], t.bytes[adc], range);
     }
-    emit<"\n">(s, OUT_CONSOLE);
+    emit<"\n">(out, OUT_CONSOLE);
 }
 
 }  // namespace
 
-int read_back_tables(run_settings& s) {
-    table_curve circuit = compute_curve(s);
-    if (std::string refusal = unusable_circuit(s, circuit); !refusal.empty()) {
-        report(s, refusal);
-        return exit_rejected;
-    }
+existing_report read_back_tables(const request& s) {
+    existing_report said;
+    auto ends = [&](int status, std::string message) {
+        said.messages.push_back(std::move(message));
+        said.status = status;
+        return std::move(said);
+    };
+    table_curve circuit = compute_curve(coefficients{0.0, 0.0, 0.0}, s.wired());  // its resistances and failures
+    if (std::string refusal = unusable_circuit(s, circuit); !refusal.empty()) return ends(exit_rejected, refusal);
     std::vector<table_bytes> tables;
-    for (const std::string& name : s.read_files) {
-        std::string text;
+    for (const table_file& file : s.existing) {
+        const std::string& name = file.name;
         table_bytes t;
         include_error bad;
-        int io = 0;
-        table_read got = read_table_file(name, text, t, bad, io);
-        if (got == table_read::missing || got == table_read::unreadable) {
-            report_failure(s, "cannot read", name, platform::failure_text(io));
-            return 1;
-        }
-        if (got == table_read::not_a_table) {
-            report(s, include_failure(name, bad));
-            return exit_rejected;
-        }
-        if (!tables.empty() && tables[0].kind == t.kind) {
-            report(s, s.read_files[0] + " and " + name + " are both " + table_label(t.kind) + " tables");
-            return 2;
-        }
+        table_read got = read_table_file(file, t, bad);
+        if (got == table_read::missing || got == table_read::unreadable)
+            return ends(exit_failed, "cannot read " + name + ": " + platform::failure_text(file.error));
+        if (got == table_read::not_a_table) return ends(exit_rejected, include_failure(name, bad));
+        if (!tables.empty() && tables[0].kind == t.kind)
+            return ends(exit_rejected, s.read_files[0] + " and " + name + " are both " + table_label(t.kind) + " tables");
         tables.push_back(t);
     }
-    for (std::size_t i = 0; i < tables.size(); ++i) write_intervals(s, s.read_files[i], tables[i], circuit);
-    read_back found = read_coefficients(s, tables);
+    report_texts out;
+    out.console_enabled = true;
+    for (std::size_t i = 0; i < tables.size(); ++i) write_intervals(out, s, s.read_files[i], tables[i], circuit);
+    read_back found = read_coefficients(s.wired(), tables);
     bool coolant = false, air = false;
     for (const table_bytes& t : tables) (t.kind == table_kind::coolant ? coolant : air) = true;
     std::string command = command_line(s, found.c, coolant, air);
     if (found.found) {
-        emit<"Steinhart-Hart coefficients that give every byte:\n    %s\n">(s, OUT_CONSOLE, command);
-        return finish_outputs(s);
+        emit<"Steinhart-Hart coefficients that give every byte:\n    %s\n">(out, OUT_CONSOLE, command);
+        said.console.assign(out.console.data(), out.console.size());
+        return said;
     }
     auto list = [](const std::vector<int>& counts) {
         std::string text;
         for (int adc : counts) text += (text.empty() ? "" : ", ") + std::to_string(adc);
         return text;
     };
-    std::string what = "Steinhart-Hart coefficients give every byte", said;
+    std::string what = "Steinhart-Hart coefficients give every byte", why;
     const std::vector<int>& culprits = found.alternatives;
     if (culprits.size() == 1) {
         std::string count = std::to_string(culprits[0]);
-        emit<"No %s; every byte but count %s's is given by\n    %s\n">(s, OUT_CONSOLE, what, count, command);
-        said = what + "; the byte at count " + count + " is the one the others disagree with";
+        emit<"No %s; every byte but count %s's is given by\n    %s\n">(out, OUT_CONSOLE, what, count, command);
+        why = what + "; the byte at count " + count + " is the one the others disagree with";
     } else if (!culprits.empty()) {
         std::string first = std::to_string(culprits[0]);
         emit<"No %s; leaving out any one of the bytes at counts %s (alternatives) lets the rest agree; every byte but "
-             "count %s's is given by\n    %s\n">(s, OUT_CONSOLE, what, list(culprits), first, command);
-        said = what + "; the others agree without any one of the bytes at counts " + list(culprits) +
+             "count %s's is given by\n    %s\n">(out, OUT_CONSOLE, what, list(culprits), first, command);
+        why = what + "; the others agree without any one of the bytes at counts " + list(culprits) +
                " (alternatives: the bytes cannot tell which is wrong)";
     } else {
         what += "; the closest miss " + std::to_string(found.missed.size()) +
                 (found.missed.size() == 1 ? " count: " : " counts: ") + list(found.missed);
-        emit<"No %s\n    %s\n">(s, OUT_CONSOLE, what, command);
-        said = what;
+        emit<"No %s\n    %s\n">(out, OUT_CONSOLE, what, command);
+        why = what;
     }
-    int status = finish_outputs(s);
-    report(s, "no " + said);
-    return status != 0 ? status : exit_differs;
+    said.console.assign(out.console.data(), out.console.size());
+    return ends(exit_differs, "no " + why);
 }
 
-int check_tables(run_settings& s, const table_curve& curve) {
-    int status = 0;
+existing_report check_tables(const request& s, const coefficients& c, const table_curve& curve) {
+    existing_report said;
+    int& status = said.status;
+    // What these settings give, as the report would write it.
+    report_texts views;
+    views.cts_on = s.cts;
+    views.iat_on = s.iat;
+    write_tables(views, s, c, curve);
     struct wanted {
-        include_file* file;
+        const char* name;
+        const text_buffer* text;
         bool asked;
         table_kind kind;
-    } files[] = {{&s.cts_file, s.check_cts, table_kind::coolant}, {&s.iat_file, s.check_iat, table_kind::air}};
-    // What these settings give, collected as the report would write it.
-    s.console_enabled = false;
-    for (wanted& w : files) w.file->collecting = w.asked;
-    write_tables(s, curve);
+    } files[] = {{"thermfactor.inc", &views.cts, s.cts, table_kind::coolant},
+                 {"airdenfactor.inc", &views.iat, s.iat, table_kind::air}};
     for (wanted& w : files) {
         if (!w.asked) continue;
-        std::string expected(w.file->text.data(), w.file->text.size());
-        w.file->collecting = false;
-        w.file->text.clear();
-        std::string name = w.file->name, text;
+        std::string expected(w.text->data(), w.text->size());
+        std::string name = w.name;
+        const table_file& file = file_named(s, name);
+        const std::string& text = file.text;
         table_bytes now, was;
         include_error bad;
-        int io = 0;
-        table_read got = read_table_file(name, text, was, bad, io);
+        table_read got = read_table_file(file, was, bad);
         if (got == table_read::missing) {
-            report(s, name + ": missing");
+            said.messages.push_back(name + ": missing");
             status = std::max(status, exit_differs);
             continue;
         }
         if (got == table_read::unreadable) {
-            report_failure(s, "cannot read", name, platform::failure_text(io));
-            return 1;
+            said.messages.push_back("cannot read " + name + ": " + platform::failure_text(file.error));
+            status = exit_failed;
+            return said;
         }
         if (got == table_read::not_a_table) {
-            report(s, include_failure(name, bad) + " (no " + table_label(w.kind) + " table)");
+            said.messages.push_back(include_failure(name, bad) + " (no " + table_label(w.kind) + " table)");
             status = std::max(status, exit_differs);
             continue;
         }
@@ -253,22 +240,22 @@ int check_tables(run_settings& s, const table_curve& curve) {
             std::string written = expected, plain = without_crs(text);
             if (std::string_view(platform::written_line_end()) == "\r\n") written = without_crs(expected);
             if (plain != written) {
-                report(s, name + ": the same bytes; comments differ from line " +
+                said.messages.push_back(name + ": the same bytes; comments differ from line " +
                               std::to_string(first_difference(plain, written)));
             } else if (std::string ends = line_ends(text); ends != line_ends(platform::written_line_end())) {
-                report(s, name + ": the same bytes and comments; the line ends differ: " + ends + " in the file, " +
+                said.messages.push_back(name + ": the same bytes and comments; the line ends differ: " + ends + " in the file, " +
                               line_ends(platform::written_line_end()) + " as thermtab writes it here");
             }
             continue;
         }
         std::string old_byte = byte_text(was.kind, was.bytes[first]), new_byte = std::to_string(now.bytes[first]);
         if (!curve.failure[first]) new_byte += " (" + fahrenheit_text(curve.fahrenheit[first]) + ")";
-        report(s, name + ": " + std::to_string(differ) + (differ == 1 ? " byte differs" : " bytes differ") +
+        said.messages.push_back(name + ": " + std::to_string(differ) + (differ == 1 ? " byte differs" : " bytes differ") +
                       "; the first at count " + std::to_string(first) + ": " + old_byte + " in the file, " + new_byte +
                       " from these settings");
         status = std::max(status, exit_differs);
     }
-    return status;
+    return said;
 }
 
 }  // namespace thermtab

@@ -13,7 +13,7 @@ namespace thermtab {
 
 // What is wrong with the tables these settings give (`curve` is theirs), one
 // sentence a finding, in the order the checks run; empty when nothing is.
-std::vector<std::string> check_settings(const run_settings& s, const table_curve& curve);
+std::vector<std::string> check_settings(const request& r, const coefficients& c, const table_curve& curve);
 
 // Facts about the tables that are no fault (counts the circuit cannot
 // produce, a coolant table that tops out while the sensor still reads): said

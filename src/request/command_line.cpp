@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "request/command_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/points_file.h"
+#include "number_text/number_text.h"
 #include "number_words/number_words.h"
-#include "settings/platform.h"
-#include "thermistor/sensor_presets.h"
-#include "thermistor/thermistor.h"
+#include "readers/points_file.h"
+#include "platform/platform.h"
+#include "request/sensor_presets.h"
+#include "number_words/temperature_units.h"
 
 namespace thermtab {
 
@@ -38,40 +39,64 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// The request as it is read, and what the reading has to say when the run
+// ends with the command line.
+struct request_reader : request {
+    ending said;
+    std::FILE* input = stdin;
+    // -c and -i, outside --check: where each table would land, and whether a
+    // table could be created there (judged without creating anything).
+    std::string cts_target, iat_target;
+    bool cts_creatable = false, iat_creatable = false;
+};
+
 namespace {
+
+// "<program>: <text>", as every message but the usage screen reads.
+void report(request_reader& s, std::string_view text) {
+    s.said.err.append(s.program_name).append(": ").append(text).append("\n");
+}
 
 // A long option refused: its reason in the "thermtab: ..." form, then where
 // to look, as GNU tools say it.
-int reject_long(run_settings& s, const std::string& message) {
+int reject_long(request_reader& s, const std::string& message) {
     report(s, message);
-    platform::write_message(s.errors, "Try '" + s.program_name + " --help' for more.\n");
+    s.said.err.append("Try '").append(s.program_name).append(" --help' for more.\n");
     return exit_rejected;
 }
 
-int reject(run_settings& s, std::string_view message, std::string_view argument) {
+int reject(request_reader& s, std::string_view message, std::string_view argument) {
     show_usage(s, message, argument);
     return exit_rejected;
 }
 
 // Help that was asked for but could not be written fails the run; there is
 // no channel left to say why.
-int help(run_settings& s) { return show_usage(s, "", "") ? 0 : exit_failed; }
+int help(request_reader& s) {
+    show_usage(s, "", "");
+    s.said.help_on_errors = true;
+    return 0;
+}
 
-// -c and -i: a second one after a successful open is refused; the last file
-// option decides whether the console still gets the report.
-bool open_table(run_settings& s, include_file& file) {
-    bool opened = open_include_file(s, file);
-    s.console_enabled = !opened;
-    return opened;
+// -c and -i: whether a table could be created where `name` lands, judged as
+// creating its temporary would judge it but without creating anything. The
+// table itself is created only when it is about to be written; a second -c
+// or -i after one that could be is refused, and the last decides whether the
+// console still gets the report.
+bool judge_table(request_reader& s, const char* name, std::string& target) {
+    platform::target_info info;
+    bool creatable = platform::find_target(name, target, info) == 0 && platform::check_creatable(target) == 0;
+    s.console_enabled = !creatable;
+    return creatable;
 }
 
 // Two names that lead to one file (links to the same table) would leave
 // only the second table there, under both names: nothing is written.
-int one_table_a_file(run_settings& s) {
-    if (!s.cts_file.collecting || !s.iat_file.collecting) return parse_accepted;
-    if (!platform::same_entry(s.cts_file.target, s.iat_file.target)) return parse_accepted;
-    report_failure(s, "cannot write", "thermfactor.inc and airdenfactor.inc",
-                   "both lead to " + s.cts_file.target + ", which can hold only one table");
+int one_table_a_file(request_reader& s) {
+    if (!s.cts_creatable || !s.iat_creatable) return parse_accepted;
+    if (!platform::same_entry(s.cts_target, s.iat_target)) return parse_accepted;
+    report(s, "cannot write thermfactor.inc and airdenfactor.inc: both lead to " + s.cts_target +
+                  ", which can hold only one table");
     return exit_failed;
 }
 
@@ -91,23 +116,12 @@ void parse_value_list(const char* text, double (&buffer)[3], int& count) {
     }
 }
 
-namespace {
-
-// Writes `text` to `stream` and flushes it; false when either failed.
-bool write_all_text(std::FILE* stream, std::string_view text) {
-    bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    return std::fflush(stream) == 0 && written;
+void show_usage(request_reader& s, std::string_view message, std::string_view argument) {
+    s.said.err += usage_text(s.program_name, message, argument);
 }
 
-}  // namespace
-
-bool show_usage(run_settings& s, std::string_view message, std::string_view argument) {
-    return platform::write_message(s.errors, usage_text(s, message, argument));
-}
-
-std::string usage_text(const run_settings& s, std::string_view message, std::string_view argument) {
+std::string usage_text(const std::string& name, std::string_view message, std::string_view argument) {
     std::string text;
-    const std::string& name = s.program_name;
     if (!message.empty()) text.append("ERROR: ").append(message).append(" \"").append(argument).append("\"\n\n");
     text.append("usage: ").append(name).append(" -l<label> -i -c -b<biasValue>\n");
     text += "          -r<resistances> -t<temperatures> [-F|-C]\n"
@@ -220,20 +234,18 @@ const char* const long_help_text =
 
 // What goes to standard output and ends the run: its failure is said on the
 // error stream like any other.
-int print_and_end(run_settings& s, std::string_view text) {
-    errno = 0;
-    if (write_all_text(s.console, text)) return 0;
-    report_failure(s, "cannot write", "standard output", platform::failure_text(errno != 0 ? errno : EIO));
-    return exit_failed;
+int print_and_end(request_reader& s, std::string_view text) {
+    s.said.out = text;
+    return 0;
 }
 
 // Help asked for with --help goes to standard output, so it can be paged.
-int long_help(run_settings& s) { return print_and_end(s, usage_text(s, "", "") + long_help_text); }
+int long_help(request_reader& s) { return print_and_end(s, usage_text(s.program_name, "", "") + long_help_text); }
 
-int version(run_settings& s) { return print_and_end(s, "thermtab 2.2\n"); }
+int version(request_reader& s) { return print_and_end(s, "thermtab 2.2\n"); }
 
 // Records that `option` describes the sensor; refuses a second way of doing it.
-int describe_sensor(run_settings& s, parse_state& state, std::string_view option, const char* arg) {
+int describe_sensor(request_reader& s, parse_state& state, std::string_view option, const char* arg) {
     auto stands_alone = [](std::string_view o) { return o == "--points" || o == "--beta" || o == "--sensor"; };
     bool alone = stands_alone(option);
     if (!state.description.empty() && state.description != option && (alone || stands_alone(state.description)))
@@ -248,7 +260,7 @@ int describe_sensor(run_settings& s, parse_state& state, std::string_view option
 // A points file as messages name it.
 std::string source_name(const std::string& source) { return source == "-" ? "standard input" : source; }
 
-int points_failure(run_settings& s, const std::string& source, int line, const std::string& what) {
+int points_failure(request_reader& s, const std::string& source, int line, const std::string& what) {
     std::string where = source_name(source);
     if (line > 0) where.append(":").append(std::to_string(line));
     report(s, where + ": " + what);
@@ -265,7 +277,7 @@ bool read_ohms_option(std::string_view option, const char* text, double& value, 
     return false;
 }
 
-int read_r25(run_settings& s, const char* value, decimal& r25) {
+int read_r25(request_reader& s, const char* value, decimal& r25) {
     ohms_word w = read_ohms(value);
     double ohms = 0.0;
     if (w.status == ohms_word::ok && nearest_double(w.ohms, ohms) == number_status::ok && ohms > 0.0) {
@@ -279,7 +291,7 @@ int read_r25(run_settings& s, const char* value, decimal& r25) {
 
 // Reads the table piece by piece: a logged table may be far larger than any
 // datasheet, and is never held as text.
-int read_points_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
+int read_points_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--points", arg); status != parse_accepted) return status;
     if (*value == '\0') {
         return reject_long(s, "--points needs a file name (- for standard input)");
@@ -319,7 +331,7 @@ bool read_finite(const std::string& text, double& value) {
     return std::isfinite(value);
 }
 
-int read_beta_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
+int read_beta_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--beta", arg); status != parse_accepted) return status;
     // BETA,R0[,T0]: plain positive numbers; R0 in ohms may be written as on a schematic.
     std::string_view text(value);
@@ -344,7 +356,7 @@ int read_beta_option(run_settings& s, parse_state& state, const char* arg, const
     return parse_accepted;
 }
 
-int read_sensor_option(run_settings& s, parse_state& state, const char* arg, const char* value) {
+int read_sensor_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
     if (std::strcmp(value, "list") == 0) return print_and_end(s, preset_list());
     if (int status = describe_sensor(s, state, "--sensor", arg); status != parse_accepted) return status;
     state.preset = find_preset(value);
@@ -356,7 +368,7 @@ int read_sensor_option(run_settings& s, parse_state& state, const char* arg, con
 }
 
 // --supply, --adc-ref, --divider, --parallel, --series: what is wired.
-int read_circuit_option(run_settings& s, std::string_view name, const char* value) {
+int read_circuit_option(request_reader& s, std::string_view name, const char* value) {
     divider_circuit& c = s.circuit;
     double number = 0.0;
     std::string message;
@@ -405,7 +417,7 @@ std::string what_it_takes(std::string_view name) {
 
 // Reads the long option at argv[i] (moving i past a separate value). Returns
 // parse_accepted to go on, or the exit status.
-int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s, parse_state& state) {
+int parse_long_option(int argc, const char* const* argv, int& i, request_reader& s, parse_state& state) {
     const char* arg = argv[i];
     std::string_view body(arg + 2);
     std::size_t equals = body.find('=');
@@ -447,7 +459,7 @@ int parse_long_option(int argc, const char* const* argv, int& i, run_settings& s
 
 const char* unit_name(char unit) { return unit == 'C' ? "°C" : unit == 'F' ? "°F" : "kelvin"; }
 
-// A temperature in the unit of -C or -F (run_settings::unit_given), else kelvin.
+// A temperature in the unit of -C or -F (request::unit_given), else kelvin.
 double to_kelvin(char unit, double t) {
     if (unit == 'C') return celsius_to_kelvin(t);
     if (unit == 'F') return fahrenheit_to_kelvin(t);
@@ -457,7 +469,7 @@ double to_kelvin(char unit, double t) {
 // Measured points (kelvin, ohms) describe the sensor: three are solved
 // exactly, as the same -t and -r would be; more are fitted. `lines` and
 // `source` say where each came from, for messages.
-void use_points(run_settings& s, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
+void use_points(request_reader& s, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
     s.measured = true;
     s.temperatures_given = true;
     s.table_lines = std::move(lines);
@@ -471,7 +483,7 @@ void use_points(run_settings& s, std::vector<calibration_point> points, std::vec
 }
 
 // After the last argument: the unit applied, the points or the beta sensor in place.
-int complete_sensor(run_settings& s, parse_state& state) {
+int complete_sensor(request_reader& s, parse_state& state) {
     if (state.r25 && !state.ratios)
         return reject_long(s, "--r25 scales a --points table of R/R25 ratios, and none was given");
     // The unit applies to all three temperatures, wherever they came from.
@@ -529,17 +541,17 @@ int complete_sensor(run_settings& s, parse_state& state) {
 
 // --read reads tables and --check compares them: neither writes one, and
 // --read needs no sensor.
-int exclusive_actions(run_settings& s, const parse_state& state) {
+int exclusive_actions(request_reader& s, const parse_state& state) {
     if (!s.read_files.empty()) {
         std::string clash = s.check                                        ? "--check"
-                            : s.cts_file.collecting || s.iat_file.collecting ? "-c or -i"
+                            : s.cts || s.iat                                ? "-c or -i"
                             : !state.description.empty()                   ? state.description
                                                                            : "";
         if (!clash.empty()) {
             return reject_long(s, "--read takes no " + clash + ": it writes no table and reads the sensor from the file");
         }
     }
-    if (s.check && !s.check_cts && !s.check_iat) {
+    if (s.check && !s.cts && !s.iat) {
         return reject_long(s, "--check needs -c, -i or both: the tables to compare");
     }
     return parse_accepted;
@@ -547,7 +559,7 @@ int exclusive_actions(run_settings& s, const parse_state& state) {
 
 // Letters after an option without a value are ignored ("-Celsius" is -C);
 // when they are all option letters themselves ("-ic"), somebody meant them.
-void ignored_letters(run_settings& s, const char* arg) {
+void ignored_letters(request_reader& s, const char* arg) {
     const char* rest = arg + 2;
     if (*rest == '\0') return;
     for (const char* p = rest; *p; ++p)
@@ -557,7 +569,7 @@ void ignored_letters(run_settings& s, const char* arg) {
     s.command_line_findings.push_back(std::move(finding));
 }
 
-int parse_arguments(int argc, const char* const* argv, run_settings& s) {
+int parse_arguments(int argc, const char* const* argv, request_reader& s) {
     parse_state state;
     looked_ahead ahead = look_ahead(argc, argv);
     s.check = ahead.check;
@@ -583,20 +595,22 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
             continue;
         case 'c':
             if (s.check) {
-                s.check_cts = true;
+                s.cts = true;
                 continue;
             }
-            if (s.cts_file.collecting) return reject(s, "CTS file already opened.", arg);
-            if (!open_table(s, s.cts_file)) continue;
+            if (s.cts && s.cts_creatable) return reject(s, "CTS file already opened.", arg);
+            s.cts = true;
+            s.cts_creatable = judge_table(s, "thermfactor.inc", s.cts_target);
             if (int status = one_table_a_file(s); status != parse_accepted) return status;
             continue;
         case 'i':
             if (s.check) {
-                s.check_iat = true;
+                s.iat = true;
                 continue;
             }
-            if (s.iat_file.collecting) return reject(s, "IAT file already opened.", arg);
-            if (!open_table(s, s.iat_file)) continue;
+            if (s.iat && s.iat_creatable) return reject(s, "IAT file already opened.", arg);
+            s.iat = true;
+            s.iat_creatable = judge_table(s, "airdenfactor.inc", s.iat_target);
             if (int status = one_table_a_file(s); status != parse_accepted) return status;
             continue;
         case 'b':
@@ -664,13 +678,22 @@ int parse_arguments(int argc, const char* const* argv, run_settings& s) {
 
 }  // namespace
 
-int parse_command_line(int argc, const char* const* argv, run_settings& s) {
+int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input) {
+    // Nothing is created here: a run that ends with the command line leaves
+    // every file as it was.
+    request_reader s;
+    s.input = input;
+    if (argc > 0 && argv[0]) s.program_name = argv[0];
     int status = parse_arguments(argc, argv, s);
-    if (status != parse_accepted) {
-        // A run that ends here writes no table and leaves earlier ones as they were.
-        drop_include_file(s, s.cts_file);
-        drop_include_file(s, s.iat_file);
+    if (status == parse_accepted) {
+        // The tables that exist already are inputs too: read with the rest.
+        for (const std::string& name : s.read_files) s.existing.push_back(read_table_file_text(name));
+        if (s.check && s.cts) s.existing.push_back(read_table_file_text("thermfactor.inc"));
+        if (s.check && s.iat) s.existing.push_back(read_table_file_text("airdenfactor.inc"));
     }
+    r = std::move(static_cast<request&>(s));
+    e = std::move(s.said);
+    e.status = status;
     return status;
 }
 

@@ -1,10 +1,10 @@
-#include "settings/include_file.h"
+#include "outputs/include_file.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <random>
 
-#include "settings/platform.h"
+#include "platform/platform.h"
 
 namespace thermtab {
 
@@ -63,20 +63,15 @@ int begin_include_file(include_file& file) {
             remove_temporary(file);
             return ENAMETOOLONG;
         }
-        file.collecting = true;
-        file.text.clear();
-        file.text.room(16384);  // a table is about 7 kB: no growing on the way
         return 0;
     }
     return error;
 }
 
-commit_result commit_include_file(include_file& file) {
+commit_result commit_include_file(include_file& file, const text_buffer& text) {
     commit_result result;
     if (file.fd < 0) return result;
-    file.collecting = false;
-    result.error = fsys::write_all(file.fd, file.text.data(), file.text.size());
-    file.text.clear();
+    result.error = fsys::write_all(file.fd, text.data(), text.size());
     if (result.error == 0) result.error = fsys::copy_permissions(file.fd, file.replaced);
     if (result.error == 0) result.error = fsys::flush_to_disk(file.fd);
     if (result.error == 0) {
@@ -89,9 +84,7 @@ commit_result commit_include_file(include_file& file) {
             fsys::untrack_temporary(file.slot);
             file.slot = -1;
             file.temp_name.clear();
-            // The table is in place; only its name may not yet be on disk.
-            result.error = fsys::sync_directory(file.target);
-            return result;
+            return result;  // in place; its name is on disk after the directory's sync
         }
     }
     result.cleanup_error = remove_temporary(file);
@@ -99,8 +92,6 @@ commit_result commit_include_file(include_file& file) {
 }
 
 int discard_include_file(include_file& file) {
-    file.collecting = false;
-    file.text.clear();
     if (file.fd < 0) return 0;
     return remove_temporary(file);
 }

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "settings/platform.h"
-#include "settings/platform_temporaries.h"
+#include "platform/platform.h"
+#include "platform/platform_temporaries.h"
 
 namespace thermtab::platform {
 
@@ -99,6 +99,12 @@ int remove_file(const std::string& path) { return _wunlink(wide(path).c_str()) !
 
 // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the move is on disk.
 int sync_directory(const std::string&) { return 0; }
+
+// Creating the temporary is what tells; nothing is judged before it.
+int check_creatable(const std::string&) { return 0; }
+
+// No directory is synced here: one is as good as another.
+bool same_directory(const std::string&, const std::string&) { return true; }
 
 // No links are followed here: the two tables' names are always two entries.
 bool same_entry(const std::string& a, const std::string& b) { return a == b; }

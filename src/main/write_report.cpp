@@ -1,0 +1,65 @@
+#include "main/write_report.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "checks/checks.h"
+#include "report/existing_tables.h"
+#include "report/report.h"
+#include "request/command_line.h"
+#include "sensor/thermistor.h"
+#include "table/table_numbers.h"
+
+namespace thermtab {
+
+namespace {
+
+// What --read or --check said, on the console and the error stream.
+int write_existing(outputs& o, const existing_report& said) {
+    write_console(o, said.console);
+    int status = finish_outputs(o);
+    for (const std::string& message : said.messages) report(o, message);
+    return status != 0 ? status : said.status;
+}
+
+}  // namespace
+
+int write_report(int argc, const char* const* argv, const streams& io) {
+    outputs o(io);
+    request r;
+    ending shown;
+    int status = parse_command_line(argc, argv, r, shown, io.input);
+    o.program_name = r.program_name;
+    if (status != parse_accepted) return show_ending(o, shown);
+    if (!r.read_files.empty()) return write_existing(o, read_back_tables(r));
+
+    coefficients c = solve_coefficients(r);
+    table_curve curve = compute_curve(c, r.wired());
+    if (r.circuit.given() && std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; })) {
+        // Every byte would be a sensor failure: a wiring slip, not a table.
+        report(o, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
+                      circuit_text(r.wired()));
+        return exit_rejected;
+    }
+    std::vector<std::string> findings = r.command_line_findings;
+    for (std::string& finding : check_settings(r, c, curve)) findings.push_back(std::move(finding));
+    for (const std::string& finding : findings) report_warning(o, finding);
+    for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
+    if (r.strict && !findings.empty()) {
+        // Nothing is written: no table, no console report.
+        report(o, "--strict: nothing was written");
+        return exit_strict;
+    }
+    if (r.check) {
+        existing_report said = check_tables(r, c, curve);
+        for (const std::string& message : said.messages) report(o, message);
+        return said.status;
+    }
+
+    report_texts texts = views_of(r);
+    write_tables(texts, r, c, curve);
+    return write_outputs(o, texts);
+}
+
+}  // namespace thermtab

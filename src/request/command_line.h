@@ -1,0 +1,41 @@
+// The command line read into a request: options, value lists, units, the
+// files they name, and the usage screen.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "request/request.h"
+
+namespace thermtab {
+
+// parse_command_line's result when the run goes on; any other value is the
+// exit status of a run that ends with the command line.
+inline constexpr int parse_accepted = -1;
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_rejected = 2;
+
+struct request_reader;
+
+// Reads the arguments (argv[0] the program's name) into `r`, with the files
+// they name (a --points table, `input` for --points -), converting the
+// calibration temperatures to kelvin at the end. Creates nothing. Returns
+// parse_accepted, or the exit status of a run that ends here (a refusal, 2;
+// help, the version or the list of sensors, 0; two tables that lead to one
+// file, 1) with what it shows in `e`.
+int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input = stdin);
+
+// Reads a comma-separated list of numbers. Stores at most three values in
+// `buffer`; `count` is the number of values read, which may be more.
+void parse_value_list(const char* text, double (&buffer)[3], int& count);
+
+// The usage screen of the program `name`, headed by ERROR: message
+// "argument" when the message is not empty.
+std::string usage_text(const std::string& name, std::string_view message, std::string_view argument);
+
+// Adds the usage screen to what the reading shows on the error stream,
+// headed by ERROR: message "argument" when the message is not empty.
+void show_usage(request_reader& s, std::string_view message, std::string_view argument);
+
+}  // namespace thermtab

@@ -1,0 +1,100 @@
+// What was asked, read whole from the command line and the files it names
+// before anything is created: the sensor as described, the wiring, which
+// tables and which report, and the flags. A value; reading it has no side
+// effects but the reading of its inputs.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "readers/include_file_reader.h"
+#include "readers/points_file.h"
+
+namespace thermtab {
+
+// How the coefficients come about when `measured` is on.
+enum class sensor_model {
+    points,  // solved exactly through the three points (-r, -t, or --points with three rows)
+    table,   // fitted to every row of a --points table
+    beta,    // from --beta: `beta` and its one reference point in `table`
+};
+
+// What is wired between the sensor and the ADC besides the bias resistor;
+// nothing given is the stock divider, the bias tied to the ADC reference.
+struct divider_circuit {
+    std::optional<double> supply;   // volts the bias resistor is tied to; default: the ADC reference
+    std::optional<double> adc_ref;  // the ADC's full-scale volts; default 5
+    std::optional<double> divider_top, divider_bottom;  // sensor node to pin, pin to ground
+    std::optional<double> parallel;  // across the sensor
+    std::optional<double> series;    // in series with it
+    bool given() const { return supply || adc_ref || divider_top || parallel || series; }
+};
+
+// The bias resistor and the circuit: how a count becomes a resistance.
+struct wiring {
+    double bias = 2490.0;
+    divider_circuit circuit;
+};
+
+struct request {
+    // The sensor as described: known coefficients (-s, or the built-in
+    // sensor's), or, when `measured` is on, points to solve or fit.
+    double A = 0.00149031826;
+    double B = 0.00022745952;
+    double C = 1.1639e-07;
+    bool measured = false;
+    sensor_model model = sensor_model::points;
+    std::array<calibration_point, 3> points{{
+        {253.14999999999998, 28681.0},
+        {303.15000000000003, 2238.0},
+        {372.03888888888895, 177.0},
+    }};
+    std::vector<calibration_point> table;  // see sensor_model
+    std::vector<int> table_lines;          // --points: the line of each row of `table`
+    std::string table_source;              // --points: the file's name, or "standard input"
+    double beta = 0.0;
+    bool temperatures_given = false;  // -t was given
+    char unit_given = 0;              // 'C' or 'F' once -C or -F has been read
+
+    double bias = 2490.0;
+    divider_circuit circuit;
+    wiring wired() const { return {bias, circuit}; }
+
+    // Empty text: user data without -l; no value: -l given last with nothing after it.
+    std::optional<std::string> label = std::string("GM 121 463 12 sensor data.");
+    bool label_given = false;
+    bool cts = false, iat = false;  // -c, -i: the tables to write, or with --check to compare
+    bool console_enabled = true;    // the console gets the report
+    bool strict = false;            // --strict: any finding of the checks ends the run
+    bool check = false;             // --check: compare the tables with their files, write nothing
+    std::vector<std::string> read_files;  // --read: existing tables to read back
+    // The tables that exist already, read whole with the command line: those
+    // of --read, or with --check those of -c and -i.
+    std::vector<table_file> existing;
+    // What the command line itself gives cause to warn about; reported and
+    // counted for --strict with the checks' findings.
+    std::vector<std::string> command_line_findings;
+    std::string program_name = "thermtab";
+};
+
+// The points the confirmation block lists and the checks look at.
+inline std::span<const calibration_point> confirmation_points(const request& r) {
+    if (r.model == sensor_model::points) return r.points;
+    return r.table;
+}
+
+// A run that ends with the command line (help, the version, the list of
+// sensors, a refusal): its status and what it shows on each stream.
+struct ending {
+    int status = 0;
+    std::string out;  // for standard output
+    std::string err;  // for standard error
+    // The usage screen asked for with -h or -?: on the error stream, and the
+    // run fails when it cannot be written there.
+    bool help_on_errors = false;
+};
+
+}  // namespace thermtab
