@@ -119,6 +119,18 @@ marks = groups.get("measured points (°F)", "").count("<use xlink:href='#gpPt")
 if marks != 3 + 1:  # the legend's sample and one a point
     sys.exit(f"measured points: {marks} marks in {list(groups)}")
 PY
+  # The report of --tolerance: the band and the curve, each over counts 1..254.
+  "$3" --sensor gm --tolerance 1,1,0.1 | "$plot" band.svg
+  python3 - band.svg <<'PY'
+import re, sys
+svg = open(sys.argv[1]).read()
+titles = re.findall(r"<title>([^<]*)</title>", svg)
+for want in ("band (lowest to highest)", "temperature (°F)"):
+    if want not in titles:
+        sys.exit(f"no curve named {want!r}: {titles}")
+if "how far each count can be trusted (R25 ±1 %, B ±1 %" not in svg:
+    sys.exit("the tolerances are not in the title")
+PY
   # Temperatures that are not numbers: one line saying so, no picture.
   status=0
   "$3" -t0,50,100 -r1000,1000,200 -C 2>/dev/null | "$plot" nan.svg 2> err.txt || status=$?

@@ -1063,6 +1063,63 @@ TEST_F(EndToEnd, NothingIsCreatedWhileTheInputsAreRead) {
     EXPECT_EQ(table.substr(table.find('\n')), golden_table.substr(golden_table.find('\n')));
 }
 
+// --tolerance and --suggest-bias on the command line: refusals, and what
+// they leave of the tables.
+TEST_F(EndToEnd, ToleranceAndSuggestBias) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of it, or its start where it ends in "..."
+    } refused[] = {
+        {{"--tolerance", "-1,1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"-1,1\"\n" + try_help},
+        {{"--tolerance", "1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1\"\n" + try_help},
+        {{"--tolerance", "1,1,1,1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1,1,1,1\"\n" + try_help},
+        {{"--suggest-bias", "-40,130"}, 2,
+         "thermtab: --suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,130C, not \"-40,130\"\n" + try_help},
+        {{"--suggest-bias", "130C,-40C"}, 2, "thermtab: --suggest-bias needs LOW below HIGH, not \"130C,-40C\"\n" + try_help},
+        {{"--suggest-bias", "-200C,400C"}, 2,
+         "thermtab: --suggest-bias: no standard bias from 100 ohm to 1 Mohm reads -328.00 to 752.00 °F with this sensor "
+         "and circuit: both ends must lie between the temperatures of counts 1 and 254\n"},
+        {{"--suggest-bias", "-40C,130C", "-c"}, 2, "thermtab: --suggest-bias takes no -c or -i: it writes no table\n" + try_help},
+        {{"--tolerance", "1,1", "--check", "-c"}, 2, "thermtab: --tolerance takes no --check\n" + try_help},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        outcome o = run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(files(), names{});
+    }
+    // With -c and -i the nominal tables are written; the band takes the console table's place.
+    outcome o = run({"-t0,70,100", "-r6000,450,190", "-C", "-i", "-c", "--tolerance", "1,1,0.1"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.substr(0, 48), "# thermtab: how far each count can be trusted\n# ");
+    EXPECT_NE(o.out.find("\n# count temperature lowest highest step (°F)\n1 "), std::string::npos);
+    auto rest = [](const std::string& text) { return text.substr(text.find('\n')); };
+    EXPECT_EQ(rest(file("thermfactor.inc")), rest(golden("example_thermfactor.inc")));
+    EXPECT_EQ(rest(file("airdenfactor.inc")), rest(golden("example_airdenfactor.inc")));
+    // --strict and a finding: nothing at all.
+    fs::remove(work / "thermfactor.inc");
+    fs::remove(work / "airdenfactor.inc");
+    o = run({"-b1", "-c", "--tolerance", "1,1", "--strict"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(files(), names{});
+    // The suggestion: five lines and the current bias, each starting with plain ohms.
+    o = run({"--sensor", "gm", "--suggest-bias", "32F,250F"});
+    EXPECT_EQ(o.status, 0);
+    std::istringstream lines(o.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        if (line[0] != '#') rows.push_back(line);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5].substr(0, 5), "2490 ");
+    EXPECT_NE(rows[5].find("(the current bias)"), std::string::npos);
+    EXPECT_EQ(files(), names{});
+}
+
 // What --read and --check say of files that are not what they should be,
 // each as a user meets it: the file as it is made, the command, what is said.
 TEST_F(EndToEnd, ReadAndCheckSayExactlyWhatDiffers) {

@@ -133,7 +133,8 @@
   // options with a value (attached, or the next argument whatever it is) and
   // the long options with one (--name=value or the next argument).
   const shortWithValue = "blrst";
-  const longWithValue = ["adc-ref", "beta", "divider", "parallel", "points", "r25", "read", "sensor", "series", "supply"];
+  const longWithValue = ["adc-ref", "beta", "divider", "parallel", "points", "r25", "read", "sensor", "series",
+    "suggest-bias", "supply", "tolerance"];
   // The arguments the form shows, each in its fields.
   const formKeys = ["t", "r", "s", "b", "l", "sensor", "points", "beta", "supply", "adc-ref", "divider", "parallel",
     "series", "unit", "strict"];
@@ -348,14 +349,24 @@
     return bytes;
   }
 
+  // The rows of --tolerance: "count temperature lowest highest step".
+  function bandRows(reportText) {
+    const rows = {};
+    for (const line of reportText.split("\n")) {
+      const m = /^(\d+) (\S+) (\S+) (\S+) (\S+)$/.exec(line);
+      if (m) rows[+m[1]] = { lowest: +m[3], highest: +m[4] };
+    }
+    return rows;
+  }
+
   let lastPlot = null;
   let cursor = 128;
 
   // The temperature of each sensor shown and the coolant byte as flashed, by
   // count, drawn at the size the page gives it so its text is never smaller
   // than the page's.
-  function plot(series, coolantBytes) {
-    lastPlot = { series, coolantBytes };
+  function plot(series, coolantBytes, band) {
+    lastPlot = { series, coolantBytes, band };
     const svg = $("plot");
     const shown = series.filter((s) => s.rows.length);
     svg.innerHTML = "";
@@ -375,6 +386,8 @@
     const values = [];
     for (const s of shown) for (const r of s.rows) if (isFinite(+r.temperature)) values.push(+r.temperature);
     for (let i = 1; i < coolantBytes.length - 1; i++) values.push(coolantBytes[i] - 40);
+    const banded = band ? Object.keys(band).map(Number).sort((a, b) => a - b) : [];
+    for (const c of banded) if (isFinite(band[c].lowest) && isFinite(band[c].highest)) values.push(band[c].lowest, band[c].highest);
     const low = Math.max(Math.min(...values), -100), high = Math.min(Math.max(...values), 400);
     const x = (count) => left + ((width - left - right) * count) / 255;
     const y = (t) => top + ((height - top - bottom) * (high - Math.min(Math.max(t, low), high))) / (high - low || 1);
@@ -396,6 +409,11 @@
     add("text", { x: (left + width - right) / 2, y: height - 5, class: "axis", "text-anchor": "middle" }, "ADC count");
     const flashed = coolantBytes.map((b, i) => (i > 0 && i < 255 ? x(i) + "," + y(b - 40) : null)).filter(Boolean);
     if (flashed.length) add("polyline", { points: flashed.join(" "), class: "flashed" });
+    if (banded.length) {
+      const edge = banded.map((c) => x(c) + "," + y(band[c].highest))
+        .concat(banded.slice().reverse().map((c) => x(c) + "," + y(band[c].lowest)));
+      add("polygon", { points: edge.join(" "), class: "band" });
+    }
     for (const s of shown) {
       const points = s.rows.filter((r) => isFinite(+r.temperature));
       add("polyline", { points: points.map((r) => x(r.count) + "," + y(+r.temperature)).join(" "), class: s.cls });
@@ -410,6 +428,7 @@
       key.append(swatch, text + " ");
     };
     for (const s of shown) keyEntry(s.color, s.label);
+    if (banded.length) keyEntry("#f5b7b1", "band each count may stand for (°F)");
     if (flashed.length) keyEntry("#d7bde2", "coolant byte as flashed (°F, held to −40..215)");
 
     // The read-out: by pointer (mouse, pen or a finger) and by keyboard.
@@ -427,6 +446,7 @@
         markers[k].setAttribute("cy", finite ? y(+row.temperature) : -10);
         markers[k].setAttribute("visibility", finite ? "visible" : "hidden");
         let text = `${s.name}: ${row.resistance} ohm, ${row.temperature} °F`;
+        if (s.withBytes && band && band[cursor]) text += ` (${band[cursor].lowest} to ${band[cursor].highest} °F)`;
         if (s.withBytes && coolantBytes.length) text += `, coolant byte ${coolantBytes[cursor]}`;
         parts.push(text + `, density ${row.density} %`);
       });
@@ -598,7 +618,7 @@
       rows: rowsOf(coolantJob), cls: "temperature", color: "#c0392b", withBytes: true });
     if (own) series.push({ name: "air", label: "air sensor's temperature (°F)", rows: rowsOf(jobs[1]),
       cls: "air-temperature", color: "#1f6feb", withBytes: false });
-    plot(series, coolantJob.ok ? tableBytes(coolantJob.tables.files["thermfactor.inc"]) : []);
+    plot(series, coolantJob.ok ? tableBytes(coolantJob.tables.files["thermfactor.inc"]) : [], bandOf(coolantJob));
     $("console").textContent = coolantJob.tables.status === 0 ? coolantJob.shown.console : "";
     $("air-console").hidden = !own;
     $("air-console").textContent = own && jobs[1].tables.status === 0 ? jobs[1].shown.console : "";
@@ -608,6 +628,34 @@
     if (own) hash += "&air=" + encodeURIComponent(air.el("args").value) + tableParam(air);
     history.replaceState(null, "", hash);
     window.thermtab.lastUpdateMs = performance.now() - started;
+  }
+
+  // The band of the coolant command line's counts, when it is asked for:
+  // the same run with --tolerance; what refuses it is said beside the fields.
+  function bandOf(job) {
+    $("band-status").textContent = "";
+    if (!$("band-on").checked || !job.ok) return null;
+    const tolerance = ["tol-r25", "tol-b", "tol-bias"].map((id) => $(id).value.trim() || "0").join(",");
+    const files = {};
+    for (const item of job.ch.items) if (item.key === "points") files[item.value] = job.ch.tableBytes;
+    const out = run(job.args.concat(["--tolerance", tolerance]), files);
+    if (out.status !== 0) {
+      $("band-status").textContent = refusal(out.messages);
+      return null;
+    }
+    const summary = out.console.split("\n").filter((l) => /^# (sensor|not in the band|worst step)/.test(l));
+    $("band-status").textContent = summary.map((l) => l.slice(2)).join("\n");
+    return bandRows(out.console);
+  }
+
+  // The best standard bias resistors for a range, from the coolant command line.
+  function suggestBias() {
+    const files = {};
+    for (const item of coolant.items) if (item.key === "points") files[item.value] = coolant.tableBytes;
+    const range = $("bias-low").value.trim() + "," + $("bias-high").value.trim();
+    const out = run(tokensOf(coolant.items).concat(["--suggest-bias", range]), files);
+    $("suggestion").hidden = false;
+    $("suggestion").textContent = out.status === 0 ? out.console.replace(/\n$/, "") : refusal(out.messages);
   }
 
   // A table's bytes in the address as they are: UTF-8 text reads as
@@ -778,7 +826,9 @@
       const target = airOwn() && event.target.closest && event.target.closest("#air-channel") ? air : coolant;
       takeTable(target, event.dataTransfer.files[0]);
     });
-    window.addEventListener("resize", () => lastPlot && plot(lastPlot.series, lastPlot.coolantBytes));
+    window.addEventListener("resize", () => lastPlot && plot(lastPlot.series, lastPlot.coolantBytes, lastPlot.band));
+    for (const id of ["band-on", "tol-r25", "tol-b", "tol-bias"]) $(id).addEventListener("input", update);
+    $("suggest").addEventListener("click", suggestBias);
     update();
     window.thermtab.readyMs = performance.now();
     document.body.dataset.ready = "true";

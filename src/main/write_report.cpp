@@ -7,6 +7,7 @@
 #include "checks/checks.h"
 #include "report/existing_tables.h"
 #include "report/report.h"
+#include "report/trust_report.h"
 #include "request/command_line.h"
 #include "sensor/thermistor.h"
 #include "table/table_numbers.h"
@@ -35,6 +36,16 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     if (!r.read_files.empty()) return write_existing(o, read_back_tables(r));
 
     coefficients c = solve_coefficients(r);
+    if (r.suggest_range) {
+        // A search over bias resistors, not a table of this one: nothing is written.
+        bias_report said = suggest_bias_report(r, c);
+        if (!said.refusal.empty()) {
+            report(o, said.refusal);
+            return exit_rejected;
+        }
+        write_console(o, said.text);
+        return finish_outputs(o);
+    }
     table_curve curve = compute_curve(c, r.wired());
     if (r.circuit.given() && std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; })) {
         // Every byte would be a sensor failure: a wiring slip, not a table.
@@ -58,7 +69,13 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     }
 
     report_texts texts = views_of(r);
+    if (r.tolerance) texts.console_enabled = false;  // the band takes the console table's place
     write_tables(texts, r, c, curve);
+    if (r.tolerance) {
+        std::string band = tolerance_report(r, c, curve);
+        texts.console.append(band.data(), band.size());
+        texts.console_enabled = true;
+    }
     return write_outputs(o, texts);
 }
 

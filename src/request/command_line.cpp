@@ -164,7 +164,7 @@ const long_option long_options[] = {
     {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
     {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
     {"series", true},
-    {"strict", false}, {"supply", true},   {"version", false},
+    {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
 };
 
 const long_option* find_long_option(std::string_view name) {
@@ -229,6 +229,13 @@ const char* const long_help_text =
     "                     every byte again for the bias of -b.\n"
     "   --strict          When the checks find the table doubtful, write nothing and\n"
     "                     exit with status 3.\n"
+    "   --tolerance R25,B[,BIAS]  Instead of the console table: for every count, the\n"
+    "                     temperatures it may stand for when the sensor's R25 and B\n"
+    "                     and the bias resistor are off by these percentages, with\n"
+    "                     half a count either side (-c and -i still write the tables).\n"
+    "   --suggest-bias LOW,HIGH  The five standard (E96) bias resistors that read\n"
+    "                     LOW..HIGH (with units: -40C,130C) in the smallest steps,\n"
+    "                     and the current one. Writes no table.\n"
     "   --version         Print the version and exit.\n"
     "   --help            Print this help on standard output and exit.\n";
 
@@ -412,7 +419,63 @@ std::string what_it_takes(std::string_view name) {
     if (name == "divider") return "RTOP,RBOTTOM in ohms";
     if (name == "series") return "a number of ohms, 0 or more";
     if (name == "r25") return "the resistance at 25 °C, a positive number of ohms";
+    if (name == "tolerance") return "R25,B[,BIAS]: the tolerances in percent";
+    if (name == "suggest-bias") return "LOW,HIGH: the range to read, each with its unit (C, F or K)";
     return "a positive number of ohms";
+}
+
+// --tolerance R25,B[,BIAS]: percentages, each 0 or more.
+int read_tolerance_option(request_reader& s, const char* value) {
+    std::string_view text(value);
+    double parts[3] = {0.0, 0.0, 0.0};
+    int count = 0;
+    bool sound = true;
+    while (sound && count < 3) {
+        std::size_t comma = text.find(',');
+        sound = read_finite(std::string(text.substr(0, comma)), parts[count]) && parts[count] >= 0.0;
+        ++count;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+        sound = sound && count < 3;
+    }
+    if (!sound || count < 2)
+        return reject_long(s, "--tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"" +
+                                  std::string(value) + "\"");
+    s.tolerance = {parts[0] / 100.0, parts[1] / 100.0, parts[2] / 100.0};
+    return parse_accepted;
+}
+
+// A temperature with its unit, "-40C", "250F", "300K" (or °C, °F), in °F.
+bool read_temperature_with_unit(std::string_view text, double& fahrenheit) {
+    std::string number(text);
+    char unit = 0;
+    if (!number.empty()) {
+        unit = static_cast<char>(number.back());
+        number.pop_back();
+        if (number.size() >= 2 && number.compare(number.size() - 2, 2, "\xC2\xB0") == 0) number.resize(number.size() - 2);
+    }
+    double t = 0.0;
+    if ((unit != 'C' && unit != 'F' && unit != 'K' && unit != 'c' && unit != 'f' && unit != 'k') ||
+        !read_finite(number, t))
+        return false;
+    unit = static_cast<char>(unit & ~0x20);
+    fahrenheit = unit == 'F' ? t : unit == 'C' ? kelvin_to_fahrenheit(celsius_to_kelvin(t)) : kelvin_to_fahrenheit(t);
+    return std::isfinite(fahrenheit) && (unit != 'K' || t > 0.0);
+}
+
+// --suggest-bias LOW,HIGH: each with its unit.
+int read_suggest_bias_option(request_reader& s, const char* value) {
+    std::string_view text(value);
+    std::size_t comma = text.find(',');
+    double low = 0.0, high = 0.0;
+    if (comma == std::string_view::npos || !read_temperature_with_unit(text.substr(0, comma), low) ||
+        !read_temperature_with_unit(text.substr(comma + 1), high))
+        return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,130C, not \"" +
+                                  std::string(value) + "\"");
+    if (!(low < high))
+        return reject_long(s, "--suggest-bias needs LOW below HIGH, not \"" + std::string(value) + "\"");
+    s.suggest_range = {low, high};
+    return parse_accepted;
 }
 
 // Reads the long option at argv[i] (moving i past a separate value). Returns
@@ -446,6 +509,8 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
         decimal ignored;
         return read_r25(s, value, ignored);
     }
+    if (name == "tolerance") return read_tolerance_option(s, value);
+    if (name == "suggest-bias") return read_suggest_bias_option(s, value);
     if (name == "read") {
         if (*value == '\0' || s.read_files.size() == 2) {
             return reject_long(s, *value == '\0' ? "--read needs a file name"
@@ -553,6 +618,17 @@ int exclusive_actions(request_reader& s, const parse_state& state) {
     }
     if (s.check && !s.cts && !s.iat) {
         return reject_long(s, "--check needs -c, -i or both: the tables to compare");
+    }
+    // Each is a report of its own: not a check, a read-back or the other.
+    for (auto [given, name] : {std::pair{s.tolerance.has_value(), "--tolerance"},
+                               std::pair{s.suggest_range.has_value(), "--suggest-bias"}}) {
+        if (!given) continue;
+        std::string clash = s.check ? "--check" : !s.read_files.empty() ? "--read" : "";
+        if (std::string(name) == "--suggest-bias" && clash.empty())
+            clash = s.tolerance ? "--tolerance" : s.cts || s.iat ? "-c or -i" : "";
+        if (!clash.empty())
+            return reject_long(s, std::string(name) + " takes no " + clash +
+                                      (std::string(name) == "--suggest-bias" ? ": it writes no table" : ""));
     }
     return parse_accepted;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "readers/include_file_reader.h"
@@ -74,6 +75,9 @@ struct request {
     // The tables that exist already, read whole with the command line: those
     // of --read, or with --check those of -c and -i.
     std::vector<table_file> existing;
+    // --tolerance R25,B,BIAS as fractions; --suggest-bias LOW,HIGH in °F.
+    std::optional<std::array<double, 3>> tolerance;
+    std::optional<std::pair<double, double>> suggest_range;
     // What the command line itself gives cause to warn about; reported and
     // counted for --strict with the checks' findings.
     std::vector<std::string> command_line_findings;

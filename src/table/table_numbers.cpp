@@ -31,7 +31,7 @@ double density_factor(double fahrenheit) {
 // through the bias resistor, (supply - node) / bias, flows to ground through
 // the divider chain and the sensor's branch: the series resistor, then the
 // sensor with the parallel one across it.
-double adc_to_resistance(const wiring& s, int adc) {
+double adc_to_resistance(const wiring& s, double adc) {
     const divider_circuit& c = s.circuit;
     if (!c.given()) return s.bias / (255.0 / adc - 1.0);
     double ref = c.adc_ref.value_or(5.0);

@@ -25,11 +25,12 @@ struct table_curve {
 // The table of sensor `c` through the wiring `w`.
 table_curve compute_curve(const coefficients& c, const wiring& w);
 
-// The sensor resistance at an ADC count from 1 to 254. With the stock
-// divider, bias / (255 / count - 1), in exactly those double operations; with
-// a circuit given (divider_circuit), through it. A count the circuit cannot
+// The sensor resistance at an ADC count from 1 to 254 (or between counts,
+// for the half count a reading may be off by). With the stock divider,
+// bias / (255 / count - 1), in exactly those double operations; with a
+// circuit given (divider_circuit), through it. A count the circuit cannot
 // produce gives a resistance that is not finite and positive.
-double adc_to_resistance(const wiring& w, int adc);
+double adc_to_resistance(const wiring& w, double adc);
 
 // Whether adc_to_resistance gave a resistance a sensor can have.
 bool producible(const wiring& w, double resistance);

@@ -365,7 +365,7 @@ function execCli(args, files = {}) {
   try {
     for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
     const run = spawnSync(thermtab, args, { cwd: dir, argv0: "thermtab", encoding: "utf8" });
-    return { status: run.status, stderr: run.stderr };
+    return { status: run.status, stderr: run.stderr, stdout: run.stdout };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -518,6 +518,33 @@ test("the plot reads out a count by touch and by keyboard", async () => {
   await p.keyboard.press("Home");
   assert.match(await textOf(p, "#hover"), /^count 0: /);
   assert.equal(await p.$eval("#plot", (e) => e.getAttribute("aria-valuenow")), "0");
+  await p.close();
+});
+
+test("the band of each count and a bias to fit, as the command line gives them", async () => {
+  const p = await fresh(link("--beta 3500,10000"));
+  await setField(p, "#band-on", true);
+  const cli = execCli(["--beta", "3500,10000", "--tolerance", "1,1,0.1"]);
+  assert.equal(cli.status, 0);
+  const row = cli.stdout.split("\n").find((l) => l.startsWith("128 ")).split(" ");
+  const corners = await p.$eval("#plot polygon.band", (e) => e.getAttribute("points").trim().split(/\s+/).length);
+  assert.equal(corners, 2 * 254);
+  assert.match(await textOf(p, "#key"), /band each count may stand for/);
+  assert.match(await textOf(p, "#band-status"), /^sensor: R25 ±1 %, B ±1 % \(the curve's B25\/85 is 3500.0 K\)/);
+  await p.$eval("#plot", (e) => e.focus());
+  await p.keyboard.press("Home");
+  for (let i = 0; i < 128; i++) await p.keyboard.press("ArrowRight");
+  assert.match(await textOf(p, "#hover"), new RegExp(`^count 128: sensor: \\S+ ohm, ${row[1]} °F \\(${row[2]} to ${row[3]} °F\\)`));
+  // A tolerance the command line refuses is said, and the band goes.
+  await setField(p, "#tol-b", "-1");
+  assert.match(await textOf(p, "#band-status"), /^thermtab: --tolerance needs R25,B\[,BIAS\]/);
+  assert.equal(await p.$$eval("#plot polygon.band", (es) => es.length), 0);
+  // The suggestion is the command line's.
+  await setField(p, "#bias-low", "-40C");
+  await setField(p, "#bias-high", "130C");
+  await p.click("#suggest");
+  const suggested = execCli(["--beta", "3500,10000", "--suggest-bias", "-40C,130C"]);
+  assert.equal(await textOf(p, "#suggestion"), suggested.stdout.replace(/\n$/, ""));
   await p.close();
 });
 
