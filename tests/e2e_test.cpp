@@ -1063,6 +1063,116 @@ TEST_F(EndToEnd, NothingIsCreatedWhileTheInputsAreRead) {
     EXPECT_EQ(table.substr(table.find('\n')), golden_table.substr(golden_table.find('\n')));
 }
 
+// Volts and ADC counts in --points, from a known sensor through circuits
+// worked forward here (the divider chain loads the sensor's node, the pin
+// sees the chain's share): each table gives the DB lines of the ohms its
+// rows stand for.
+TEST_F(EndToEnd, VoltsAndCountsAreTheOhmsTheyStandFor) {
+    using ld = long double;
+    struct circuit {
+        ld bias, supply, ref, top, bottom, full;
+    };
+    auto ohms_at = [](ld celsius) { return 10000.0L * std::exp(3950.0L * (1 / (celsius + 273.15L) - 1 / 298.15L)); };
+    auto pin_volts = [](const circuit& c, ld r) {
+        ld load = c.top > 0 ? 1 / (1 / r + 1 / (c.top + c.bottom)) : r;
+        ld node = c.supply * load / (c.bias + load);
+        return c.top > 0 ? node * c.bottom / (c.top + c.bottom) : node;
+    };
+    auto table = [&](const char* header, const circuit& c, char what) {
+        std::ostringstream out;
+        out.precision(15);
+        out << header << "\n";
+        for (int celsius = -30; celsius <= 120; celsius += 10) {
+            ld r = ohms_at(celsius), v = pin_volts(c, r);
+            out << celsius << "," << (what == 'R' ? r : what == 'V' ? v : c.full * v / c.ref) << "\n";
+        }
+        return out.str();
+    };
+    auto db_lines = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string rows;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("\tDB\t", 0) == 0) rows += line.substr(0, line.find(';')) + "\n";
+        return rows;
+    };
+    const circuit board{2490, 5, 3.3L, 10000, 20000, 255}, stock{2490, 5, 5, 0, 0, 255}, ten_bits{2490, 5, 5, 0, 0, 1023},
+        other_pull_up{1000, 5, 5, 0, 0, 255};
+    const std::vector<std::string> board_options = {"--supply", "5", "--adc-ref", "3.3", "--divider", "10000,20000"};
+    const struct {
+        const char* what;
+        std::string table;
+        std::vector<std::string> options;  // besides the run's circuit
+        const circuit* run_on;
+    } cases[] = {
+        {"counts on the board's own circuit", table("T(°C),counts", board, 'N'), {}, &board},
+        {"volts on the board's own circuit", table("Temp (°C), U [V]", board, 'V'), {}, &board},
+        {"millivolts", table("T(°C),voltage (mV)", board, 'V'), {}, &board},
+        {"a 10-bit log", table("T(°C),adc_count", ten_bits, 'N'), {"--measured-on", "bits=10"}, &stock},
+        {"a factory map on a 1k pull-up", table("T(°C),U[V]", other_pull_up, 'V'), {"--measured-on", "bias=1k"}, &stock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.table;
+        if (std::string(c.what) == "millivolts") {
+            // The same volts written in mV: every value times 1000, exactly in decimal.
+            std::istringstream in(table("T(°C),voltage (mV)", board, 'V'));
+            std::ostringstream out;
+            out.precision(15);
+            std::string line;
+            std::getline(in, line);
+            out << line << "\n";
+            for (int celsius = -30; celsius <= 120; celsius += 10) out << celsius << "," << pin_volts(board, ohms_at(celsius)) * 1000 << "\n";
+            text = out.str();
+        }
+        write_file(work / "rows.csv", text);
+        write_file(work / "ohms.csv", table("T(°C),R", *c.run_on, 'R'));
+        std::vector<std::string> circuit_options = c.run_on == &board ? board_options : std::vector<std::string>{};
+        std::vector<std::string> from_rows = {"--points", "rows.csv", "-c", "-i"}, from_ohms = {"--points", "ohms.csv", "-c", "-i"};
+        from_rows.insert(from_rows.end(), c.options.begin(), c.options.end());
+        from_rows.insert(from_rows.end(), circuit_options.begin(), circuit_options.end());
+        from_ohms.insert(from_ohms.end(), circuit_options.begin(), circuit_options.end());
+        outcome o = run(from_rows);
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::string coolant = file("thermfactor.inc"), air = file("airdenfactor.inc");
+        ASSERT_EQ(run(from_ohms).status, 0);
+        EXPECT_EQ(db_lines(coolant), db_lines(file("thermfactor.inc")));
+        EXPECT_EQ(db_lines(air), db_lines(file("airdenfactor.inc")));
+        // The confirmation block shows each row in its own unit beside its ohms.
+        EXPECT_NE(coolant.find(text.find("U") != std::string::npos || text.find("voltage") != std::string::npos
+                                   ? ";         Volts    Resistance    Input Temp     Computed\n"
+                                   : ";         Count    Resistance    Input Temp     Computed\n"),
+                  std::string::npos);
+    }
+    // What no sensor on the circuit can give, and slips in the header or the options.
+    const struct {
+        std::string table;
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {"T(°C),counts\n0,255\n40,100\n100,0\n60,50\n", {},
+         "thermtab: rows.csv:2: count 255 cannot come from a sensor on this circuit (unplugged or shorted: 0 or full "
+         "scale, or past what the circuit gives); 2 rows are so\n"},
+        {"T(°C),U[V]\n0,3\n40,-1\n100,1\n", {}, "thermtab: rows.csv:3: voltage -1 is negative\n"},
+        {"T(°C),counts (V)\n0,3\n40,2\n100,1\n", {}, "thermtab: rows.csv:1: the header names both volts and counts: \"T(°C),counts (V)\"\n"},
+        {"T(°C),counts\n0,30\n40,20\n100,10\n", {"--measured-on", "bits=7.5"},
+         "thermtab: --measured-on bits needs a whole number of bits from 1 to 32, not \"bits=7.5\"\n" + try_help},
+        {"T(°C),counts\n0,30\n40,20\n100,10\n", {"--measured-on", "pullup=1k"},
+         "thermtab: --measured-on: unknown key \"pullup\" (it knows bias, supply, adc-ref, divider-top, "
+         "divider-bottom, parallel, series and bits)\n" + try_help},
+        {"T(°C),R\n0,30000\n40,5000\n100,1000\n", {"--measured-on", "bias=1k"},
+         "thermtab: --measured-on is the circuit volts or counts were measured on, and the table gives ohms\n" + try_help},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.table);
+        write_file(work / "rows.csv", c.table);
+        std::vector<std::string> args = {"--points", "rows.csv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        outcome o = run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
 // --tolerance and --suggest-bias on the command line: refusals, and what
 // they leave of the tables.
 TEST_F(EndToEnd, ToleranceAndSuggestBias) {

@@ -105,6 +105,14 @@ bool names_resistance(const std::string& w) {
            w == "rt" || w == "rntc";
 }
 
+// A word that names what the second column holds when it is not ohms.
+bool names_volts_or_counts(const std::string& w) {
+    return w == "u" || w == "volt" || w == "volts" || w == "voltage" || w == "mv" || w == "count" || w == "counts" ||
+           w == "adc";
+}
+
+bool names_value_column(const std::string& w) { return names_resistance(w) || names_volts_or_counts(w); }
+
 bool names_temperature(const std::string& w) {
     return w == "t" || w == "temp" || w == "temperature" || w == "temperatures";
 }
@@ -116,7 +124,7 @@ char unit_named_by_header(std::string_view header) {
     // Only words before the resistance column count: "T(°C),R(kOhm)".
     char unit = 0;
     for_each_word(header, [&](const std::string& word) {
-        if (names_resistance(word)) return false;
+        if (names_value_column(word)) return false;
         char u = unit_of_word(word);
         if (u != 0 && unit != 0 && u != unit) unit = '?';
         if (u != 0 && unit == 0) unit = u;
@@ -133,7 +141,7 @@ bool resistance_first(std::string_view header) {
     int first = 0;  // 1: resistance came first
     bool temperature_later = false;
     for_each_word(header, [&](const std::string& word) {
-        if (first == 0 && names_resistance(word)) first = 1;
+        if (first == 0 && names_value_column(word)) first = 1;
         if (first == 0 && names_temperature(word)) first = 2;
         if (first == 1 && names_temperature(word)) temperature_later = true;
         return first != 2;
@@ -210,6 +218,26 @@ bool names_ratio(std::string_view header) {
     return false;
 }
 
+// What the second column holds by the header's words: volts (volt, voltage,
+// or V or mV where a unit is written: U[V], voltage (V)), counts (count,
+// counts, adc: adc_count), else ohms; `power` is -3 for mV. '?' when it
+// names both.
+char quantity_of_header(std::string_view header, int& power) {
+    bool volts = false, counts = false;
+    power = 0;
+    for (const header_token& t : header_tokens(header)) {
+        std::string w = ascii_lower(t.text);
+        if (w == "count" || w == "counts" || w == "adc") counts = true;
+        if (w == "volt" || w == "volts" || w == "voltage") volts = true;
+        if (t.marked && (t.text == "V" || t.text == "v")) volts = true;
+        if (t.marked && (t.text == "mV" || t.text == "mv")) {
+            volts = true;
+            power = -3;
+        }
+    }
+    return volts && counts ? '?' : volts ? 'V' : counts ? 'N' : 'R';
+}
+
 // The resistances' unit a header names after its resistance column's name:
 // the power of ten of ohms (0, 3 for kΩ, 6 for MΩ), or -1 with the word
 // when it names one thermtab does not know, -2 when it names two.
@@ -265,7 +293,14 @@ bool points_reader::read_line(std::string_view line) {
             if (header_unit_ == '?')
                 return fail(line_number_, "the header names more than one temperature unit: \"" +
                                               quoted_text(trimmed(content)) + "\"");
-            return read_resistance_unit(content);
+            int power = 0;
+            char quantity = quantity_of_header(content, power);
+            if (quantity == '?')
+                return fail(line_number_, "the header names both volts and counts: \"" + quoted_text(trimmed(content)) + "\"");
+            if (quantity == 'R') return read_resistance_unit(content);
+            quantity_ = quantity == 'V' ? row_quantity::volts : row_quantity::counts;
+            volts_power_ = power;
+            return true;
         }
     }
     // "1.2 kΩ": a unit written apart from its number, after blanks only.
@@ -286,9 +321,13 @@ bool points_reader::read_line(std::string_view line) {
         return fail(line_number_, "\"" + quoted_text(fields[0]) + "\" is not a number");
     if (status == number_status::out_of_range)
         return fail(line_number_, "\"" + quoted_text(fields[0]) + "\" is out of range for a number");
-    if (!read_resistance(fields[1], values[1])) return false;
-    if (!(values[1] > 0.0))
-        return fail(line_number_, "resistance " + general_text(values[1]) + " is not positive");
+    if (quantity_ != row_quantity::ohms) {
+        if (!read_volts_or_count(fields[1], values[1])) return false;
+    } else {
+        if (!read_resistance(fields[1], values[1])) return false;
+        if (!(values[1] > 0.0))
+            return fail(line_number_, "resistance " + general_text(values[1]) + " is not positive");
+    }
     if (points_.size() >= largest_table_rows)
         return fail(line_number_, "more than " + std::to_string(largest_table_rows) + " points");
     points_.push_back({values[0], values[1]});
@@ -309,6 +348,23 @@ bool points_reader::read_resistance_unit(std::string_view header) {
     if (ratio_ && !r25_)
         return fail(line_number_, "the header gives the resistances as ratios to R25: \"" + quoted_text(trimmed(header)) +
                                       "\"; give the resistance at 25 °C with --r25 OHMS");
+    return true;
+}
+
+bool points_reader::read_volts_or_count(std::string_view field, double& value) {
+    decimal d;
+    number_status status = number_status::not_a_number;
+    if (read_decimal(field, d)) {
+        d.exponent += volts_power_;  // mV: the decimal value in volts, rounded once
+        status = nearest_double(d, value);
+    }
+    if (status != number_status::ok)
+        return fail(line_number_, "\"" + quoted_text(field) +
+                                      (status == number_status::out_of_range ? "\" is out of range for a number"
+                                                                             : "\" is not a number"));
+    if (value < 0.0)
+        return fail(line_number_, std::string(quantity_ == row_quantity::volts ? "voltage " : "count ") +
+                                      general_text(value) + " is negative");
     return true;
 }
 
@@ -379,8 +435,8 @@ bool points_reader::finish() {
         for (std::size_t j = 1; j < 3; ++j)
             for (std::size_t i = 0; i < j; ++i)
                 if (points_[i].resistance == points_[j].resistance)
-                    return fail(lines_[j], "resistance " + general_text(points_[j].resistance) + " is also on line " +
-                                               std::to_string(lines_[i]));
+                    return fail(lines_[j], quantity_word() + " " + general_text(points_[j].resistance) +
+                                               " is also on line " + std::to_string(lines_[i]));
         return true;
     }
     // A fit takes repeated resistances (a logger repeats them) but needs
@@ -391,7 +447,7 @@ bool points_reader::finish() {
         if (second != first) return true;
         second = p.resistance;
     }
-    return fail(0, "the points have fewer than 3 different resistances");
+    return fail(0, "the points have fewer than 3 different " + quantity_word() + "s");
 }
 
 void points_reader::expect_rows(std::size_t rows) {

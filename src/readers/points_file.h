@@ -32,6 +32,10 @@ struct table_row {
     int line;            // counting from 1
 };
 
+// What a table's second column holds: ohms, unless its header names volts
+// or ADC counts, which become ohms through the circuit they were measured on.
+enum class row_quantity { ohms, volts, counts };
+
 struct points_error {
     int line = 0;  // 0 when it is about the table as a whole
     std::string what;
@@ -58,6 +62,8 @@ public:
     void set_r25(const decimal& r25) { r25_ = r25; }
     // Whether the header gives the resistances as ratios to R25.
     bool ratios() const { return ratio_; }
+    // What the second column holds; the rows' values are in ohms, volts or counts.
+    row_quantity quantity() const { return quantity_; }
     // Room for about this many rows, where the size of the input is known.
     void expect_rows(std::size_t rows);
     // The rows, in file order: temperatures (in the table's unit, not yet
@@ -69,6 +75,10 @@ private:
     bool read_line(std::string_view line);
     bool read_resistance_unit(std::string_view header);
     bool read_resistance(std::string_view field, double& value);
+    bool read_volts_or_count(std::string_view field, double& value);
+    std::string quantity_word() const {
+        return quantity_ == row_quantity::volts ? "voltage" : quantity_ == row_quantity::counts ? "count" : "resistance";
+    }
     bool fail(int line, std::string what);
 
     // Kept as the fit and the report use them: a logged table is large.
@@ -83,6 +93,8 @@ private:
     bool failed_ = false;
     int resistance_power_ = 0;  // the header's unit: ohms times 10 to this
     bool ratio_ = false;        // the header gives R/R25
+    row_quantity quantity_ = row_quantity::ohms;
+    int volts_power_ = 0;       // mV: volts times 10 to this
     std::optional<decimal> r25_;
 };
 

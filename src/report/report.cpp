@@ -33,9 +33,28 @@ std::string comment_text(const std::string& label) {
 constexpr std::size_t listed_rows = 100;
 constexpr std::size_t worst_rows = 10;
 
-void write_point(report_texts& t, const coefficients& c, const calibration_point& p) {
-    emit<";    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature),
-                                              resistance_to_fahrenheit(c, p.resistance));
+// Row `i` of the points: volts or counts, where the table gave them, before
+// the ohms they stand for.
+void write_point(report_texts& t, const request& s, const coefficients& c, std::span<const calibration_point> points,
+                 std::size_t i) {
+    const calibration_point& p = points[i];
+    if (s.quantity == row_quantity::volts) emit<";    % 10.3f">(t, OUT_ALL, s.table_values[i]);
+    if (s.quantity == row_quantity::counts) emit<";    % 10.2f">(t, OUT_ALL, s.table_values[i]);
+    if (s.quantity == row_quantity::ohms)
+        emit<";    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature),
+                                                  resistance_to_fahrenheit(c, p.resistance));
+    else
+        emit<"    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature),
+                                                 resistance_to_fahrenheit(c, p.resistance));
+}
+
+void write_columns(report_texts& t, const request& s) {
+    if (s.quantity == row_quantity::volts) emit<";         Volts">(t, OUT_ALL);
+    if (s.quantity == row_quantity::counts) emit<";         Count">(t, OUT_ALL);
+    if (s.quantity == row_quantity::ohms)
+        emit<";    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
+    else
+        emit<"    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
 }
 
 double difference_at(const coefficients& c, const calibration_point& p) {
@@ -50,8 +69,8 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
     emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(t, OUT_ALL);
     std::span<const calibration_point> points = confirmation_points(s);
     if (s.model != sensor_model::table) {
-        emit<";    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
-        for (const calibration_point& p : points) write_point(t, c, p);
+        write_columns(t, s);
+        for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, points, i);
         return;
     }
     std::vector<double> differences(points.size());
@@ -64,8 +83,8 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
     std::size_t worst = 0;
     while (worst + 1 < points.size() && !ties_largest(differences[worst], largest)) ++worst;
     if (points.size() <= listed_rows) {
-        emit<";    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
-        for (const calibration_point& p : points) write_point(t, c, p);
+        write_columns(t, s);
+        for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, points, i);
     } else {
         // The rows of the largest differences; of equal ones, the earlier.
         std::vector<std::size_t> order;
@@ -83,8 +102,8 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
                               " dF, root-mean-square " + fixed_text(rms, 3) + " dF. The " +
                               std::to_string(worst_rows) + " largest:";
         emit<"; %s\n">(t, OUT_ALL, summary);
-        emit<";    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
-        for (std::size_t i : order) write_point(t, c, points[i]);
+        write_columns(t, s);
+        for (std::size_t i : order) write_point(t, s, c, points, i);
     }
     emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(t, OUT_ALL, largest, points[worst].resistance);
 }

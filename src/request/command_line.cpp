@@ -12,6 +12,7 @@
 #include "readers/points_file.h"
 #include "platform/platform.h"
 #include "request/sensor_presets.h"
+#include "request/wiring.h"
 #include "number_words/temperature_units.h"
 
 namespace thermtab {
@@ -151,6 +152,13 @@ struct parse_state {
     double beta_values[3] = {};
     int beta_count = 0;
     std::string beta_text;
+    row_quantity quantity = row_quantity::ohms;  // what the table's second column holds
+    // --measured-on: the circuit volts or counts were measured on, where it
+    // is not the run's own; an N-bit converter.
+    divider_circuit measured_circuit;
+    std::optional<double> measured_bias;
+    int measured_bits = 8;
+    std::string measured_text;
 };
 
 // Long options: a namespace of their own, "--name", "--name=value" or
@@ -163,7 +171,7 @@ struct long_option {
 const long_option long_options[] = {
     {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
     {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
-    {"series", true},
+    {"measured-on", true}, {"series", true},
     {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
 };
 
@@ -211,7 +219,13 @@ const char* const long_help_text =
     "                     in the header's unit, or that of -C or -F, else kelvin;\n"
     "                     resistances in the header's unit (R[kOhm], R (kΩ)), else\n"
     "                     ohms, and may be written 10k, 4k7, 4R7 or 1.2 kΩ.\n"
+    "                     A header may give the second column in volts (U[V], mV) or\n"
+    "                     ADC counts (counts, adc_count) instead.\n"
     "   --r25 OHMS        The resistance at 25 C of a --points table of R/R25 ratios.\n"
+    "   --measured-on KEY=VALUE,...  The circuit a table of volts or counts was\n"
+    "                     measured on (bias, supply, adc-ref, divider-top,\n"
+    "                     divider-bottom, parallel, series, bits), where it is not\n"
+    "                     the run's own with an 8-bit converter.\n"
     "   --beta B,R0[,T0]  A sensor given by its beta value B and its resistance R0 at\n"
     "                     T0 (default 25 C; in the unit of -C or -F, else kelvin).\n"
     "   --sensor NAME     A common engine sensor by name (--sensor list shows them all,\n"
@@ -328,6 +342,7 @@ int read_points_option(request_reader& s, parse_state& state, const char* arg, c
     state.header_unit = reader.header_unit();
     state.header_line = reader.header_line();
     state.ratios = reader.ratios();
+    state.quantity = reader.quantity();
     return parse_accepted;
 }
 
@@ -420,8 +435,55 @@ std::string what_it_takes(std::string_view name) {
     if (name == "series") return "a number of ohms, 0 or more";
     if (name == "r25") return "the resistance at 25 °C, a positive number of ohms";
     if (name == "tolerance") return "R25,B[,BIAS]: the tolerances in percent";
+    if (name == "measured-on") return "KEY=VALUE,...: the circuit the rows were measured on";
     if (name == "suggest-bias") return "LOW,HIGH: the range to read, each with its unit (C, F or K)";
     return "a positive number of ohms";
+}
+
+// --measured-on KEY=VALUE,...: the circuit a table of volts or counts was
+// measured on, in the run's options' own words and forms.
+int read_measured_on_option(request_reader& s, parse_state& state, const char* value) {
+    state.measured_text = value;
+    std::string_view text(value);
+    auto refuse = [&](const std::string& why) {
+        return reject_long(s, "--measured-on " + why + ", not \"" + std::string(value) + "\"");
+    };
+    if (text.empty()) return refuse("needs KEY=VALUE,... (bias, supply, adc-ref, divider-top, divider-bottom, "
+                                    "parallel, series, bits)");
+    while (!text.empty()) {
+        std::size_t comma = text.find(',');
+        std::string_view part = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        std::size_t equals = part.find('=');
+        if (equals == std::string_view::npos) return refuse("needs KEY=VALUE pairs");
+        std::string key(part.substr(0, equals)), number(part.substr(equals + 1));
+        double v = 0.0;
+        std::string why;
+        if (key == "bits") {
+            if (!read_finite(number, v) || v != std::floor(v) || v < 1.0 || v > 32.0)
+                return refuse("bits needs a whole number of bits from 1 to 32");
+            state.measured_bits = static_cast<int>(v);
+            continue;
+        }
+        bool volts = key == "supply" || key == "adc-ref";
+        bool known = volts || key == "bias" || key == "divider-top" || key == "divider-bottom" || key == "parallel" ||
+                     key == "series";
+        if (!known)
+            return reject_long(s, "--measured-on: unknown key \"" + key + "\" (it knows bias, supply, adc-ref, "
+                                  "divider-top, divider-bottom, parallel, series and bits)");
+        bool read = volts ? read_finite(number, v) : ohms_value(number, v, why) == number_status::ok;
+        if (!read || !(v > 0.0 || (key == "series" && v == 0.0)))
+            return refuse(key + " needs a positive number of " + (volts ? "volts" : "ohms"));
+        divider_circuit& m = state.measured_circuit;
+        if (key == "bias") state.measured_bias = v;
+        if (key == "supply") m.supply = v;
+        if (key == "adc-ref") m.adc_ref = v;
+        if (key == "divider-top") m.divider_top = v;
+        if (key == "divider-bottom") m.divider_bottom = v;
+        if (key == "parallel") m.parallel = v;
+        if (key == "series") m.series = v;
+    }
+    return parse_accepted;
 }
 
 // --tolerance R25,B[,BIAS]: percentages, each 0 or more.
@@ -510,6 +572,7 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
         return read_r25(s, value, ignored);
     }
     if (name == "tolerance") return read_tolerance_option(s, value);
+    if (name == "measured-on") return read_measured_on_option(s, state, value);
     if (name == "suggest-bias") return read_suggest_bias_option(s, value);
     if (name == "read") {
         if (*value == '\0' || s.read_files.size() == 2) {
@@ -547,6 +610,47 @@ void use_points(request_reader& s, std::vector<calibration_point> points, std::v
     }
 }
 
+// Volts or counts become ohms through the circuit they were measured on: the
+// run's own unless --measured-on names another, an 8-bit converter unless it
+// names another. A row no sensor on that circuit can give (0 or full scale:
+// a sensor unplugged or shorted) is refused, naming the first.
+int rows_to_ohms(request_reader& s, parse_state& state) {
+    wiring on{state.measured_bias.value_or(s.bias), s.circuit};
+    const divider_circuit& m = state.measured_circuit;
+    for (auto [field, given] : {std::pair{&on.circuit.supply, m.supply}, std::pair{&on.circuit.adc_ref, m.adc_ref},
+                                std::pair{&on.circuit.divider_top, m.divider_top},
+                                std::pair{&on.circuit.divider_bottom, m.divider_bottom},
+                                std::pair{&on.circuit.parallel, m.parallel}, std::pair{&on.circuit.series, m.series}})
+        if (given) *field = given;
+    if (on.circuit.divider_top.has_value() != on.circuit.divider_bottom.has_value())
+        return reject_long(s, "--measured-on needs both divider-top and divider-bottom, or neither");
+    bool volts = state.quantity == row_quantity::volts;
+    double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, state.measured_bits) - 1.0;
+    std::size_t refused = 0, first = 0;
+    s.table_values.clear();
+    s.table_values.reserve(state.rows.size());
+    for (std::size_t i = 0; i < state.rows.size(); ++i) {
+        double value = state.rows[i].resistance;
+        double ohms = adc_to_resistance(on, value, full);
+        if (!(value > 0.0 && value < full && std::isfinite(ohms) && ohms > 0.0)) {
+            if (refused++ == 0) first = i;
+            continue;
+        }
+        s.table_values.push_back(value);
+        state.rows[i].resistance = ohms;
+    }
+    if (refused > 0) {
+        std::string what = volts ? "voltage " + general_text(state.rows[first].resistance) + " V"
+                                 : "count " + general_text(state.rows[first].resistance);
+        return points_failure(s, state.points_source, state.lines[first],
+                              what + " cannot come from a sensor on this circuit (unplugged or shorted: 0 or full "
+                                     "scale, or past what the circuit gives); " +
+                                  std::to_string(refused) + (refused == 1 ? " row is" : " rows are") + " so");
+    }
+    s.quantity = state.quantity;
+    return parse_accepted;
+}
+
 // After the last argument: the unit applied, the points or the beta sensor in place.
 int complete_sensor(request_reader& s, parse_state& state) {
     if (state.r25 && !state.ratios)
@@ -570,6 +674,11 @@ int complete_sensor(request_reader& s, parse_state& state) {
                 return points_failure(s, state.points_source, state.lines[i],
                                       "temperature " + general_text(row.temperature) + " is at or below absolute zero");
             row.temperature = t;
+        }
+        if (state.quantity != row_quantity::ohms) {
+            if (int status = rows_to_ohms(s, state); status != parse_accepted) return status;
+        } else if (!state.measured_text.empty()) {
+            return reject_long(s, "--measured-on is the circuit volts or counts were measured on, and the table gives ohms");
         }
         use_points(s, std::move(state.rows), std::move(state.lines), source_name(state.points_source));
     }

@@ -56,6 +56,8 @@ struct request {
     std::vector<calibration_point> table;  // see sensor_model
     std::vector<int> table_lines;          // --points: the line of each row of `table`
     std::string table_source;              // --points: the file's name, or "standard input"
+    row_quantity quantity = row_quantity::ohms;  // what the table gave: its rows' ohms came from volts or counts
+    std::vector<double> table_values;            // the rows' volts or counts, in the order of `table` or `points`
     double beta = 0.0;
     bool temperatures_given = false;  // -t was given
     char unit_given = 0;              // 'C' or 'F' once -C or -F has been read

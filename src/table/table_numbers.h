@@ -8,6 +8,7 @@
 #include <string>
 
 #include "request/request.h"
+#include "request/wiring.h"
 #include "sensor/thermistor.h"
 
 namespace thermtab {
@@ -24,20 +25,6 @@ struct table_curve {
 
 // The table of sensor `c` through the wiring `w`.
 table_curve compute_curve(const coefficients& c, const wiring& w);
-
-// The sensor resistance at an ADC count from 1 to 254 (or between counts,
-// for the half count a reading may be off by). With the stock divider,
-// bias / (255 / count - 1), in exactly those double operations; with a
-// circuit given (divider_circuit), through it. A count the circuit cannot
-// produce gives a resistance that is not finite and positive.
-double adc_to_resistance(const wiring& w, double adc);
-
-// Whether adc_to_resistance gave a resistance a sensor can have.
-bool producible(const wiring& w, double resistance);
-
-// The circuit as one comment line names it: every value given and the
-// formula with them in place.
-std::string circuit_text(const wiring& w);
 
 // Truncation toward zero into 64 bits, of which the low 32 are kept as a
 // signed int; NaN, infinities and magnitudes of 2^63 or more give 0.

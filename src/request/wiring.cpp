@@ -1,0 +1,64 @@
+#include "request/wiring.h"
+
+#include <cmath>
+
+#include "number_text/number_text.h"
+
+namespace thermtab {
+
+// The count sets the pin's voltage, ref x n / 255. A divider (top, bottom)
+// puts the sensor node at pin x (top + bottom) / bottom, and the current
+// through the bias resistor, (supply - node) / bias, flows to ground through
+// the divider chain and the sensor's branch: the series resistor, then the
+// sensor with the parallel one across it.
+double adc_to_resistance(const wiring& s, double adc, double full_scale) {
+    const divider_circuit& c = s.circuit;
+    if (!c.given()) return s.bias / (full_scale / adc - 1.0);
+    double ref = c.adc_ref.value_or(5.0);
+    double ratio = full_scale / adc;  // supply / node
+    if (c.supply || c.adc_ref) ratio = ratio * (c.supply.value_or(ref) / ref);
+    double chain = 0.0;
+    if (c.divider_top) {
+        chain = *c.divider_top + *c.divider_bottom;
+        ratio = ratio * (*c.divider_bottom / chain);
+    }
+    double load = s.bias / (ratio - 1.0);  // everything from the node to ground
+    if (c.divider_top) load = 1.0 / (1.0 / load - 1.0 / chain);
+    if (c.series) load = load - *c.series;
+    if (c.parallel) load = 1.0 / (1.0 / load - 1.0 / *c.parallel);
+    return load;
+}
+
+bool producible(const wiring& s, double resistance) {
+    return !s.circuit.given() || (std::isfinite(resistance) && resistance > 0.0);
+}
+
+std::string circuit_text(const wiring& s) {
+    const divider_circuit& c = s.circuit;
+    std::string values, formula = general_text(s.bias) + "/(255/n";
+    double ref = c.adc_ref.value_or(5.0);
+    auto add = [&](const std::string& value) { values += (values.empty() ? "" : ", ") + value; };
+    add("bias " + general_text(s.bias) + " ohm to " + general_text(c.supply.value_or(ref)) + " V");
+    add("ADC reference " + general_text(ref) + " V");
+    if (c.supply || c.adc_ref) formula += "*(" + general_text(c.supply.value_or(ref)) + "/" + general_text(ref) + ")";
+    if (c.divider_top) {
+        std::string chain = general_text(*c.divider_top + *c.divider_bottom);
+        add("divider " + general_text(*c.divider_top) + " ohm to the pin, " + general_text(*c.divider_bottom) +
+            " ohm to ground");
+        formula += "*(" + general_text(*c.divider_bottom) + "/" + chain + ") - 1)";
+        formula = "1/(1/(" + formula + ") - 1/" + chain + ")";
+    } else {
+        formula += " - 1)";
+    }
+    if (c.series) {
+        add(general_text(*c.series) + " ohm in series");
+        formula += " - " + general_text(*c.series);
+    }
+    if (c.parallel) {
+        add(general_text(*c.parallel) + " ohm across the sensor");
+        formula = "1/(1/(" + formula + ") - 1/" + general_text(*c.parallel) + ")";
+    }
+    return "Circuit: " + values + "; R at count n = " + formula;
+}
+
+}  // namespace thermtab

@@ -1,0 +1,29 @@
+// How a count becomes a resistance: the bias resistor and the circuit as
+// wired, and the formula through them. The request carries a wiring (the
+// run's own, or the one rows were measured on); the table and the checks
+// read counts through it.
+#pragma once
+
+#include <string>
+
+#include "request/request.h"
+
+namespace thermtab {
+
+// The sensor resistance at an ADC count from 1 to 254 (or between counts,
+// for the half count a reading may be off by; or of another converter, whose
+// full scale is `full_scale` counts; or at a pin voltage, full scale the
+// reference). With the stock divider,
+// bias / (255 / count - 1), in exactly those double operations; with a
+// circuit given (divider_circuit), through it. A count the circuit cannot
+// produce gives a resistance that is not finite and positive.
+double adc_to_resistance(const wiring& w, double adc, double full_scale = 255.0);
+
+// Whether adc_to_resistance gave a resistance a sensor can have.
+bool producible(const wiring& w, double resistance);
+
+// The circuit as one comment line names it: every value given and the
+// formula with them in place.
+std::string circuit_text(const wiring& w);
+
+}  // namespace thermtab
