@@ -1173,6 +1173,86 @@ TEST_F(EndToEnd, VoltsAndCountsAreTheOhmsTheyStandFor) {
     }
 }
 
+// Sensors no curve describes: the table follows the rows. A linear sender's
+// two published points give the line's bytes at every count (a monotone cubic
+// through collinear points is the line); a silicon PTC table is monotone and
+// passes the checks; rows that stop short of the engine's range are said to.
+TEST_F(EndToEnd, TablesThatFollowTheRows) {
+    write_file(work / "sender.csv", "T(°C),U[V]\n-39.8,0.812\n150,4.688\n");
+    outcome o = run({"--points", "sender.csv", "--voltage-output", "-c", "-i"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    auto bytes = [](const std::string& text) {
+        std::vector<int> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("\tDB\t", 0) == 0) out.push_back(std::stoi(line.substr(4)));
+        return out;
+    };
+    std::vector<int> coolant = bytes(file("thermfactor.inc"));
+    ASSERT_EQ(coolant.size(), 256u);
+    for (int n = 1; n <= 254; ++n) {
+        long double volts = 5.0L * n / 255;
+        long double v = std::min(std::max(volts, 0.812L), 4.688L);  // the end rows held beyond them
+        long double celsius = -39.8L + (v - 0.812L) * (150 + 39.8L) / (4.688L - 0.812L);
+        long double exact = celsius * 1.8L + 32 + 40;
+        long double held = std::min(std::max(exact, 0.0L), 255.0L);
+        int expected = static_cast<int>(held);
+        bool integer = std::fabs(held - std::round(held)) < 1e-9L;
+        if (integer)
+            EXPECT_LE(std::abs(coolant[n] - expected), 1) << n;
+        else
+            EXPECT_EQ(coolant[n], expected) << n;
+    }
+    EXPECT_NE(file("thermfactor.inc").find("; For use with no bias resistor (voltage-output sender).\n"), std::string::npos);
+    EXPECT_NE(file("thermfactor.inc").find(";         Volts    Input Temp     Computed\n;         0.812        -39.64       -39.64\n"),
+              std::string::npos);
+
+    // A silicon PTC (1000 ohm at 25 °C, R = 1000 (1 + 7.88e-3 d + 1.937e-5 d^2)).
+    std::ostringstream ptc;
+    ptc << "T(°C),R\n";
+    for (int c = -40; c <= 150; c += 10) {
+        double d = c - 25;
+        ptc << c << "," << 1000 * (1 + 7.88e-3 * d + 1.937e-5 * d * d) << "\n";
+    }
+    write_file(work / "ptc.csv", ptc.str());
+    o = run({"--points", "ptc.csv", "--interpolate", "-b2200", "-c", "-i", "--strict"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    coolant = bytes(file("thermfactor.inc"));
+    for (int n = 2; n <= 254; ++n) EXPECT_GE(coolant[n], coolant[n - 1]) << n;  // rising with the count
+    EXPECT_LT(coolant[1], coolant[254]);
+
+    // Rows from 20 to 100 °C: the coolant range below 68 °F is held.
+    write_file(work / "short.csv", "T(°C),R\n20,12500\n60,3000\n100,950\n");
+    o = run({"--points", "short.csv", "--interpolate", "-c"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "thermtab: warning: the rows reach 68.00 °F to 212.00 °F; beyond them the table holds the end "
+                     "row's temperature, so part of the coolant range, 32 to 212 °F, is held; rows that reach further "
+                     "would fill it\n");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--points", "sender.csv", "--voltage-output", "-b1000"},
+         "thermtab: --voltage-output takes no -b: the sender drives its own voltage, read through --adc-ref and "
+         "--divider only\n"},
+        {{"--points", "ptc.csv", "--voltage-output"},
+         "thermtab: --voltage-output needs a --points table of the sender's volts, its header naming them (as U[V])\n"},
+        {{"--beta", "3950,10000", "--interpolate"},
+         "thermtab: --interpolate needs rows to follow: --points, -t and -r, or --sensor\n"},
+        {{"--points", "ptc.csv", "--interpolate", "--tolerance", "1,1"},
+         "thermtab: --tolerance needs a sensor's curve, and --interpolate follows rows\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.back());
+        o = run(c.args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.err + try_help);
+    }
+}
+
 // --tolerance and --suggest-bias on the command line: refusals, and what
 // they leave of the tables.
 TEST_F(EndToEnd, ToleranceAndSuggestBias) {

@@ -52,7 +52,7 @@ bool check_curve(const table_curve& curve, std::vector<std::string>& findings) {
     int direction = 0;  // +1 rising with the count, -1 falling
     bool first = true;
     for (int adc = 1; adc <= 254; ++adc) {
-        if (curve.failure[adc]) continue;  // no temperature there
+        if (curve.failure[adc] || curve.held[adc]) continue;  // no temperature of its own there
         double t = curve.fahrenheit[adc];
         if (!std::isfinite(t)) {
             findings.push_back("temperature at count " + std::to_string(adc) + " is not finite (" +
@@ -288,6 +288,26 @@ void check_range(const table_curve& curve, const engine_range& range, std::vecto
                        "(write 10k or 10000), or a circuit option that does not match the board");
 }
 
+// Beyond the rows of an interpolation the end row's temperature is held:
+// where that leaves part of the engine's range, the table cannot tell it apart.
+void check_held(const table_curve& curve, const engine_range& range, std::vector<std::string>& findings) {
+    double low = 0.0, high = 0.0;
+    bool any = false, held = false;
+    for (int adc = 1; adc <= 254; ++adc) {
+        if (curve.failure[adc]) continue;
+        held = held || curve.held[adc];
+        double t = curve.fahrenheit[adc];
+        if (!any || t < low) low = t;
+        if (!any || t > high) high = t;
+        any = true;
+    }
+    // Within a degree (a coolant byte's step) of the range's ends is as good as reaching them.
+    if (!held || (low <= range.low + 1.0 && high >= range.high - 1.0)) return;
+    findings.push_back("the rows reach " + degrees(low) + " to " + degrees(high) +
+                       "; beyond them the table holds the end row's temperature, so part of " + range_text(range) +
+                       " is held; rows that reach further would fill it");
+}
+
 // Where the circuit drives the pin to the ADC's full scale (or to zero)
 // before the sensor reaches the end of its range, the sensor beyond that
 // point reads as count 255 (or 0): a sensor failure to the firmware.
@@ -360,20 +380,25 @@ std::vector<std::string> table_notes(const table_curve& curve) {
 
 std::vector<std::string> check_settings(const request& s, const coefficients& c, const table_curve& curve) {
     std::vector<std::string> findings;
-    check_coefficients(c, findings);
+    // A table that follows its rows has no coefficients, passes through every
+    // row, and is no curve that rows could disagree with.
+    bool curve_fitted = !s.interpolate;
+    if (curve_fitted) check_coefficients(c, findings);
     check_inputs(s, findings);
-    bool degenerate = check_curve(curve, findings) || !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C)) ||
-                      !(std::isfinite(s.bias) && s.bias > 0.0);
+    bool degenerate = check_curve(curve, findings) ||
+                      (curve_fitted && !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) ||
+                      (!s.voltage_output && !(std::isfinite(s.bias) && s.bias > 0.0));
     check_density(curve, findings);
-    check_confirmation(s, c, findings);
-    check_outliers(s, findings);
+    if (curve_fitted) check_confirmation(s, c, findings);
+    if (curve_fitted) check_outliers(s, findings);
     // What the tables are for; a curve that is nonsense has been said to be.
     bool console = s.console_enabled && !s.check;
     for (const engine_range* range : {&coolant_range, &air_range}) {
         bool shown = console || (range == &coolant_range ? s.cts : s.iat);
         if (degenerate || !shown) continue;
         check_range(curve, *range, findings);
-        check_failure_ends(s.wired(), c, curve, *range, findings);
+        if (curve_fitted) check_failure_ends(s.wired(), c, curve, *range, findings);
+        check_held(curve, *range, findings);
     }
     return findings;
 }

@@ -1,6 +1,7 @@
 #include "main/write_report.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "report/report.h"
 #include "report/trust_report.h"
 #include "request/command_line.h"
+#include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 #include "table/table_numbers.h"
 
@@ -35,7 +37,13 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     if (status != parse_accepted) return show_ending(o, shown);
     if (!r.read_files.empty()) return write_existing(o, read_back_tables(r));
 
-    coefficients c = solve_coefficients(r);
+    // The sensor: its curve's coefficients, or the rows it follows.
+    std::optional<interpolation> rows;
+    coefficients c{0.0, 0.0, 0.0};
+    if (r.interpolate)
+        rows = interpolate_rows(r);
+    else
+        c = solve_coefficients(r);
     if (r.suggest_range) {
         // A search over bias resistors, not a table of this one: nothing is written.
         bias_report said = suggest_bias_report(r, c);
@@ -46,8 +54,8 @@ int write_report(int argc, const char* const* argv, const streams& io) {
         write_console(o, said.text);
         return finish_outputs(o);
     }
-    table_curve curve = compute_curve(c, r.wired());
-    if (r.circuit.given() && std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; })) {
+    table_curve curve = rows ? interpolated_curve(*rows, r) : compute_curve(c, r.wired());
+    if (!r.voltage_output && r.circuit.given() && std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; })) {
         // Every byte would be a sensor failure: a wiring slip, not a table.
         report(o, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
                       circuit_text(r.wired()));
@@ -63,14 +71,14 @@ int write_report(int argc, const char* const* argv, const streams& io) {
         return exit_strict;
     }
     if (r.check) {
-        existing_report said = check_tables(r, c, curve);
+        existing_report said = check_tables(r, c, curve, rows ? &*rows : nullptr);
         for (const std::string& message : said.messages) report(o, message);
         return said.status;
     }
 
     report_texts texts = views_of(r);
     if (r.tolerance) texts.console_enabled = false;  // the band takes the console table's place
-    write_tables(texts, r, c, curve);
+    write_tables(texts, r, c, curve, rows ? &*rows : nullptr);
     if (r.tolerance) {
         std::string band = tolerance_report(r, c, curve);
         texts.console.append(band.data(), band.size());

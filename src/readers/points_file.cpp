@@ -428,8 +428,10 @@ bool points_reader::finish() {
         if (!read_line(last)) return false;
     }
     std::size_t n = points_.size();
-    if (n < 3)
-        return fail(0, std::to_string(n) + (n == 1 ? " point" : " points") + ", but at least 3 are needed");
+    if (n < fewest_)
+        return fail(0, std::to_string(n) + (n == 1 ? " point" : " points") + ", but at least " +
+                           std::to_string(fewest_) + " are needed");
+    if (n < 3) return true;  // a line to follow
     if (n == 3) {
         // Three points are solved exactly, which needs three resistances.
         for (std::size_t j = 1; j < 3; ++j)

@@ -64,6 +64,8 @@ public:
     bool ratios() const { return ratio_; }
     // What the second column holds; the rows' values are in ohms, volts or counts.
     row_quantity quantity() const { return quantity_; }
+    // The table is followed, not fitted: two rows make one (a line).
+    void follow_rows() { fewest_ = 2; }
     // Room for about this many rows, where the size of the input is known.
     void expect_rows(std::size_t rows);
     // The rows, in file order: temperatures (in the table's unit, not yet
@@ -94,6 +96,7 @@ private:
     int resistance_power_ = 0;  // the header's unit: ohms times 10 to this
     bool ratio_ = false;        // the header gives R/R25
     row_quantity quantity_ = row_quantity::ohms;
+    std::size_t fewest_ = 3;
     int volts_power_ = 0;       // mV: volts times 10 to this
     std::optional<decimal> r25_;
 };

@@ -190,14 +190,15 @@ existing_report read_back_tables(const request& s) {
     return ends(exit_differs, "no " + why);
 }
 
-existing_report check_tables(const request& s, const coefficients& c, const table_curve& curve) {
+existing_report check_tables(const request& s, const coefficients& c, const table_curve& curve,
+                             const interpolation* rows) {
     existing_report said;
     int& status = said.status;
     // What these settings give, as the report would write it.
     report_texts views;
     views.cts_on = s.cts;
     views.iat_on = s.iat;
-    write_tables(views, s, c, curve);
+    write_tables(views, s, c, curve, rows);
     struct wanted {
         const char* name;
         const text_buffer* text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "request/request.h"
+#include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 #include "table/table_numbers.h"
 
@@ -33,6 +34,7 @@ existing_report read_back_tables(const request& r);
 // Compares the files of -c and -i with the tables that `c` and `curve` give.
 // Status 0 when every byte is the same, 4 when any differs or a file is
 // missing or no table, 1 when a file cannot be read.
-existing_report check_tables(const request& r, const coefficients& c, const table_curve& curve);
+existing_report check_tables(const request& r, const coefficients& c, const table_curve& curve,
+                             const interpolation* rows = nullptr);
 
 }  // namespace thermtab

@@ -35,20 +35,32 @@ constexpr std::size_t worst_rows = 10;
 
 // Row `i` of the points: volts or counts, where the table gave them, before
 // the ohms they stand for.
-void write_point(report_texts& t, const request& s, const coefficients& c, std::span<const calibration_point> points,
-                 std::size_t i) {
+// The temperature (°F) the table gives at a row's resistance, or a sender's volts.
+double computed_at(const coefficients& c, const interpolation* rows, double value) {
+    return rows ? kelvin_to_fahrenheit(rows->kelvin_at(rows->x_of(value))) : resistance_to_fahrenheit(c, value);
+}
+
+void write_point(report_texts& t, const request& s, const coefficients& c, const interpolation* rows,
+                 std::span<const calibration_point> points, std::size_t i) {
     const calibration_point& p = points[i];
+    double computed = computed_at(c, rows, p.resistance);
+    if (s.voltage_output) {
+        emit<";    % 10.3f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
+        return;
+    }
     if (s.quantity == row_quantity::volts) emit<";    % 10.3f">(t, OUT_ALL, s.table_values[i]);
     if (s.quantity == row_quantity::counts) emit<";    % 10.2f">(t, OUT_ALL, s.table_values[i]);
     if (s.quantity == row_quantity::ohms)
-        emit<";    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature),
-                                                  resistance_to_fahrenheit(c, p.resistance));
+        emit<";    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
     else
-        emit<"    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature),
-                                                 resistance_to_fahrenheit(c, p.resistance));
+        emit<"    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
 }
 
 void write_columns(report_texts& t, const request& s) {
+    if (s.voltage_output) {
+        emit<";         Volts    Input Temp     Computed\n">(t, OUT_ALL);
+        return;
+    }
     if (s.quantity == row_quantity::volts) emit<";         Volts">(t, OUT_ALL);
     if (s.quantity == row_quantity::counts) emit<";         Count">(t, OUT_ALL);
     if (s.quantity == row_quantity::ohms)
@@ -57,26 +69,26 @@ void write_columns(report_texts& t, const request& s) {
         emit<"    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
 }
 
-double difference_at(const coefficients& c, const calibration_point& p) {
-    return std::fabs(resistance_to_fahrenheit(c, p.resistance) - kelvin_to_fahrenheit(p.temperature));
+double difference_at(const coefficients& c, const interpolation* rows, const calibration_point& p) {
+    return std::fabs(computed_at(c, rows, p.resistance) - kelvin_to_fahrenheit(p.temperature));
 }
 
 // Every point and the computed temperature at it. A fit also states its
 // largest difference and where (the first row of those that tie); a long
 // table lists only the rows it misses most, under its size and the largest
 // and root-mean-square differences.
-void write_confirmation(report_texts& t, const request& s, const coefficients& c) {
+void write_confirmation(report_texts& t, const request& s, const coefficients& c, const interpolation* rows) {
     emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(t, OUT_ALL);
     std::span<const calibration_point> points = confirmation_points(s);
     if (s.model != sensor_model::table) {
         write_columns(t, s);
-        for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, points, i);
+        for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, rows, points, i);
         return;
     }
     std::vector<double> differences(points.size());
     double largest = -1.0, squares = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        differences[i] = difference_at(c, points[i]);
+        differences[i] = difference_at(c, rows, points[i]);
         if (!(differences[i] <= largest)) largest = differences[i];
         squares += differences[i] * differences[i];
     }
@@ -84,7 +96,7 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
     while (worst + 1 < points.size() && !ties_largest(differences[worst], largest)) ++worst;
     if (points.size() <= listed_rows) {
         write_columns(t, s);
-        for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, points, i);
+        for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, rows, points, i);
     } else {
         // The rows of the largest differences; of equal ones, the earlier.
         std::vector<std::size_t> order;
@@ -103,19 +115,28 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
                               std::to_string(worst_rows) + " largest:";
         emit<"; %s\n">(t, OUT_ALL, summary);
         write_columns(t, s);
-        for (std::size_t i : order) write_point(t, s, c, points, i);
+        for (std::size_t i : order) write_point(t, s, c, rows, points, i);
     }
     emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(t, OUT_ALL, largest, points[worst].resistance);
 }
 
-void write_header(report_texts& t, const request& s, const coefficients& c) {
+void write_header(report_texts& t, const request& s, const coefficients& c, const interpolation* rows) {
     emit<"; %s v.%s\n;\n">(t, OUT_ALL, comment_text(s.program_name), version);
     if (s.label) emit<"; %s\n">(t, OUT_ALL, comment_text(*s.label));
-    emit<"; For use with %.0f ohm bias resistor installed at R4.\n">(t, OUT_IAT, s.bias);
-    emit<"; For use with %.0f ohm bias resistor installed at R7.\n">(t, OUT_CTS, s.bias);
-    if (s.circuit.given()) emit<"; %s\n">(t, OUT_ALL, circuit_text(s.wired()));
-    emit<";\n; %s Steinhart-Hart coefficients: A=%g  B=%g  C=%g\n">(t, OUT_ALL, s.measured ? "Computed" : "Known", c.A, c.B, c.C);
-    if (s.measured) write_confirmation(t, s, c);
+    if (s.voltage_output) {
+        emit<"; For use with no bias resistor (voltage-output sender).\n">(t, OUT_CTS | OUT_IAT);
+        if (s.circuit.given()) emit<"; %s\n">(t, OUT_ALL, sender_text(s.circuit));
+    } else {
+        emit<"; For use with %.0f ohm bias resistor installed at R4.\n">(t, OUT_IAT, s.bias);
+        emit<"; For use with %.0f ohm bias resistor installed at R7.\n">(t, OUT_CTS, s.bias);
+        if (s.circuit.given()) emit<"; %s\n">(t, OUT_ALL, circuit_text(s.wired()));
+    }
+    if (rows)
+        emit<";\n; Interpolated through %d rows (monotone cubic in %s); no Steinhart-Hart coefficients\n">(
+            t, OUT_ALL, static_cast<int>(rows->x.size()), rows->volts ? "volts" : "ln R");
+    else
+        emit<";\n; %s Steinhart-Hart coefficients: A=%g  B=%g  C=%g\n">(t, OUT_ALL, s.measured ? "Computed" : "Known", c.A, c.B, c.C);
+    if (s.measured) write_confirmation(t, s, c, rows);
     emit<"\n">(t, OUT_ALL);
     emit<"AIRDENFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(t, OUT_IAT);
     emit<"THERMFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(t, OUT_CTS);
@@ -153,6 +174,17 @@ void write_rows(report_texts& t, const table_curve& curve) {
 
 const char* const version = "2.2";
 
+std::string sender_text(const divider_circuit& k) {
+    std::string text = "Sender: ADC reference " + general_text(k.adc_ref.value_or(5.0)) + " V";
+    if (k.divider_top)
+        text += ", divider " + general_text(*k.divider_top) + " ohm to the pin, " + general_text(*k.divider_bottom) +
+                " ohm to ground";
+    return text + "; volts at count n = " + general_text(k.adc_ref.value_or(5.0)) + "*n/255" +
+           (k.divider_top ? "*(" + general_text(*k.divider_top + *k.divider_bottom) + "/" +
+                                general_text(*k.divider_bottom) + ")"
+                          : std::string());
+}
+
 report_texts views_of(const request& r) {
     report_texts t;
     t.cts_on = r.cts;
@@ -170,8 +202,9 @@ void copy_emitted(text_buffer* const* views, int count, std::size_t start) {
     for (int i = 1; i < count; ++i) views[i]->append(first.data() + start, first.size() - start);
 }
 
-void write_tables(report_texts& t, const request& r, const coefficients& c, const table_curve& curve) {
-    write_header(t, r, c);
+void write_tables(report_texts& t, const request& r, const coefficients& c, const table_curve& curve,
+                  const interpolation* rows) {
+    write_header(t, r, c, rows);
     write_rows(t, curve);
 }
 

@@ -6,6 +6,7 @@
 
 #include "number_text/number_text.h"
 #include "request/request.h"
+#include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 #include "table/table_numbers.h"
 
@@ -53,7 +54,12 @@ void emit(report_texts& t, unsigned mask, const Args&... args) {
 
 // Writes the header, the confirmation block (when `measured` is on) and the
 // 256 rows into the views of `t`.
-void write_tables(report_texts& t, const request& r, const coefficients& c, const table_curve& curve);
+// With `rows`, the table follows them (--interpolate), and `c` is not used.
+void write_tables(report_texts& t, const request& r, const coefficients& c, const table_curve& curve,
+                  const interpolation* rows = nullptr);
+
+// A voltage-output sender's circuit as one comment line names it.
+std::string sender_text(const divider_circuit& k);
 
 // The version line's number, "2.2".
 extern const char* const version;

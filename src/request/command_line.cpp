@@ -49,6 +49,7 @@ struct request_reader : request {
     // table could be created there (judged without creating anything).
     std::string cts_target, iat_target;
     bool cts_creatable = false, iat_creatable = false;
+    bool bias_given = false;  // -b
 };
 
 namespace {
@@ -147,6 +148,7 @@ struct parse_state {
     int header_line = 0;
     const sensor_preset* preset = nullptr;  // --sensor
     const char* r25 = nullptr;  // --r25, found before the table it scales is read
+    bool follows_rows = false;  // --interpolate or --voltage-output, found before the table is read
     bool ratios = false;        // the table gives R/R25
     bool beta_given = false;
     double beta_values[3] = {};
@@ -171,8 +173,9 @@ struct long_option {
 const long_option long_options[] = {
     {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
     {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
-    {"measured-on", true}, {"series", true},
+    {"interpolate", false}, {"measured-on", true}, {"series", true},
     {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
+    {"voltage-output", false},
 };
 
 const long_option* find_long_option(std::string_view name) {
@@ -191,6 +194,7 @@ bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", le
 struct looked_ahead {
     bool check = false;
     const char* r25 = nullptr;
+    bool follows_rows = false;  // --interpolate or --voltage-output: two rows make a table
 };
 
 looked_ahead look_ahead(int argc, const char* const* argv) {
@@ -198,6 +202,7 @@ looked_ahead look_ahead(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--check") found.check = true;
+        if (arg == "--interpolate" || arg == "--voltage-output") found.follows_rows = true;
         if (arg.substr(0, 6) == "--r25=") found.r25 = argv[i] + 6;
         if (arg == "--r25" && i + 1 < argc) found.r25 = argv[i + 1];
         if (arg.size() == 2 && arg[0] == '-' && takes_value(arg[1])) ++i;
@@ -243,6 +248,12 @@ const char* const long_help_text =
     "                     every byte again for the bias of -b.\n"
     "   --strict          When the checks find the table doubtful, write nothing and\n"
     "                     exit with status 3.\n"
+    "   --interpolate     The table follows the rows themselves (monotone cubic in ln R)\n"
+    "                     instead of a fitted curve: for PTC sensors and tables the fit\n"
+    "                     describes badly; beyond the rows the end row is held.\n"
+    "   --voltage-output  The sensor drives its own voltage (a sender, no bias\n"
+    "                     resistor): --points rows are its volts, read through\n"
+    "                     --adc-ref and --divider; implies --interpolate.\n"
     "   --tolerance R25,B[,BIAS]  Instead of the console table: for every count, the\n"
     "                     temperatures it may stand for when the sensor's R25 and B\n"
     "                     and the bias resistor are off by these percentages, with\n"
@@ -322,6 +333,7 @@ int read_points_option(request_reader& s, parse_state& state, const char* arg, c
     std::FILE* in = from_input ? s.input : platform::open_for_reading(value);
     if (!in) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(errno));
     points_reader reader;
+    if (state.follows_rows) reader.follow_rows();
     if (state.r25) {
         decimal r25;
         if (int status = read_r25(s, state.r25, r25); status != parse_accepted) return status;
@@ -566,6 +578,10 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
         s.strict = true;
         return parse_accepted;
     }
+    if (name == "interpolate" || name == "voltage-output") {
+        (name == "interpolate" ? s.interpolate : s.voltage_output) = true;
+        return parse_accepted;
+    }
     if (name == "check") return parse_accepted;  // found before the others (look_ahead)
     if (name == "r25") {
         decimal ignored;
@@ -675,7 +691,16 @@ int complete_sensor(request_reader& s, parse_state& state) {
                                       "temperature " + general_text(row.temperature) + " is at or below absolute zero");
             row.temperature = t;
         }
-        if (state.quantity != row_quantity::ohms) {
+        if (s.voltage_output) {
+            // A sender's own volts: no circuit turns them into ohms.
+            if (state.quantity != row_quantity::volts)
+                return reject_long(s, "--voltage-output needs a --points table of the sender's volts, its header "
+                                      "naming them (as U[V])");
+            if (!state.measured_text.empty()) return reject_long(s, "--voltage-output takes no --measured-on: the rows are the sender's own volts");
+            s.quantity = row_quantity::volts;
+            s.table_values.clear();
+            for (const calibration_point& row : state.rows) s.table_values.push_back(row.resistance);
+        } else if (state.quantity != row_quantity::ohms) {
             if (int status = rows_to_ohms(s, state); status != parse_accepted) return status;
         } else if (!state.measured_text.empty()) {
             return reject_long(s, "--measured-on is the circuit volts or counts were measured on, and the table gives ohms");
@@ -710,6 +735,31 @@ int complete_sensor(request_reader& s, parse_state& state) {
         s.beta = state.beta_values[0];
         s.table = {{t0, state.beta_values[1]}};
     }
+    return parse_accepted;
+}
+
+// --interpolate follows rows; --voltage-output is a sender with no bias
+// resistor, read through the ADC reference and the divider only.
+int rows_to_follow(request_reader& s) {
+    if (s.voltage_output) {
+        const char* clash = s.bias_given           ? "-b"
+                            : s.circuit.supply   ? "--supply"
+                            : s.circuit.parallel ? "--parallel"
+                            : s.circuit.series   ? "--series"
+                                                 : nullptr;
+        if (clash)
+            return reject_long(s, std::string("--voltage-output takes no ") + clash +
+                                      ": the sender drives its own voltage, read through --adc-ref and --divider only");
+        if (!s.measured || s.quantity != row_quantity::volts)
+            return reject_long(s, "--voltage-output needs a --points table of the sender's volts, its header naming "
+                                  "them (as U[V])");
+        s.interpolate = true;
+    }
+    if (s.interpolate && (!s.measured || s.model == sensor_model::beta))
+        return reject_long(s, "--interpolate needs rows to follow: --points, -t and -r, or --sensor");
+    if (s.interpolate && (s.tolerance || s.suggest_range))
+        return reject_long(s, std::string(s.tolerance ? "--tolerance" : "--suggest-bias") +
+                                  " needs a sensor's curve, and --interpolate follows rows");
     return parse_accepted;
 }
 
@@ -759,6 +809,7 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
     looked_ahead ahead = look_ahead(argc, argv);
     s.check = ahead.check;
     state.r25 = ahead.r25;
+    state.follows_rows = ahead.follows_rows;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);
@@ -833,6 +884,7 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         if (option == 'b') {
             if (!is_decimal_number(value)) return reject(s, "Invalid bias resistor value.", value);
             s.bias = std::strtod(value, nullptr);
+            s.bias_given = true;
             continue;
         }
 
@@ -858,6 +910,7 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         if (int status = describe_sensor(s, state, name, arg); status != parse_accepted) return status;
     }
     if (int status = complete_sensor(s, state); status != parse_accepted) return status;
+    if (int status = rows_to_follow(s); status != parse_accepted) return status;
     return exclusive_actions(s, state);
 }
 

@@ -77,6 +77,10 @@ struct request {
     // The tables that exist already, read whole with the command line: those
     // of --read, or with --check those of -c and -i.
     std::vector<table_file> existing;
+    // --interpolate: the table follows the rows, no curve; --voltage-output:
+    // the sensor drives its own voltage, the rows are its volts.
+    bool interpolate = false;
+    bool voltage_output = false;
     // --tolerance R25,B,BIAS as fractions; --suggest-bias LOW,HIGH in °F.
     std::optional<std::array<double, 3>> tolerance;
     std::optional<std::pair<double, double>> suggest_range;

@@ -26,6 +26,29 @@ double density_factor(double fahrenheit) {
     return 37.943 / ((fahrenheit - (-459.7)) * 1728.0) * 24055.809477988936 * 100.0;
 }
 
+table_curve interpolated_curve(const interpolation& rows, const request& r) {
+    table_curve curve;
+    curve.failure[0] = curve.failure[255] = true;
+    const divider_circuit& k = r.circuit;
+    for (int adc = 1; adc <= 254; ++adc) {
+        double value;
+        if (r.voltage_output) {
+            double pin = k.adc_ref.value_or(5.0) * adc / 255.0;
+            value = k.divider_top ? pin * (*k.divider_top + *k.divider_bottom) / *k.divider_bottom : pin;
+        } else {
+            value = adc_to_resistance(r.wired(), adc);
+            curve.failure[adc] = !producible(r.wired(), value);
+            if (curve.failure[adc]) continue;
+        }
+        curve.resistance[adc] = value;
+        double x = rows.x_of(value);
+        curve.held[adc] = rows.outside(x);
+        curve.fahrenheit[adc] = kelvin_to_fahrenheit(rows.kelvin_at(x));
+        curve.density[adc] = density_factor(curve.fahrenheit[adc]);
+    }
+    return curve;
+}
+
 table_curve compute_curve(const coefficients& c, const wiring& s) {
     table_curve curve;
     curve.failure[0] = curve.failure[255] = true;

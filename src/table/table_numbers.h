@@ -9,6 +9,7 @@
 
 #include "request/request.h"
 #include "request/wiring.h"
+#include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 
 namespace thermtab {
@@ -21,10 +22,18 @@ struct table_curve {
     std::array<double, 256> fahrenheit{};
     std::array<double, 256> density{};  // density_factor of the temperature
     std::array<bool, 256> failure{};
+    // Beyond the rows of an interpolation: the end row's temperature, held.
+    std::array<bool, 256> held{};
 };
 
 // The table of sensor `c` through the wiring `w`.
 table_curve compute_curve(const coefficients& c, const wiring& w);
+
+// The table of a sensor that follows its rows (--interpolate): at each count
+// the resistance through the wiring (for a voltage-output sender, its volts
+// through the ADC reference and the divider, kept where the resistance is),
+// and the rows' temperature there.
+table_curve interpolated_curve(const interpolation& rows, const request& r);
 
 // Truncation toward zero into 64 bits, of which the low 32 are kept as a
 // signed int; NaN, infinities and magnitudes of 2^63 or more give 0.
