@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
@@ -1251,6 +1252,64 @@ TEST_F(EndToEnd, TablesThatFollowTheRows) {
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, c.err + try_help);
     }
+}
+
+// A warm-up datalog, simulated: 20,000 rows from -10 to 100 °C, the sensor
+// (10 kOhm, B 3950) read through the stock divider 0.6 K off at random (lag
+// and noise), the count rounded, one row logged while the sensor was
+// unplugged. With --log the rows become one group a count at its median;
+// the groups the log's ends cut short are left out, and the table's bytes
+// over the logged range are the true sensor's within one.
+TEST_F(EndToEnd, ADatalogGroupedByCount) {
+    std::uint64_t state = 2026;
+    auto uniform = [&] {  // splitmix64, in (0, 1)
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return (static_cast<double>((z ^ (z >> 31)) >> 11) + 0.5) * 0x1p-53;
+    };
+    std::ostringstream log;
+    log << "T(°C),counts\n";
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        double t = -10.0 + 110.0 * i / (n - 1);
+        double noise = 0.6 * std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+        double r = 10000.0 * std::exp(3950.0 * (1.0 / (t + noise + 273.15) - 1.0 / 298.15));
+        log << t << "," << std::lround(255.0 * r / (r + 2490.0)) << "\n";
+        if (i == n / 2) log << t << ",0\n";  // unplugged for a moment
+    }
+    write_file(work / "log.csv", log.str());
+    outcome o = run({"--points", "log.csv", "-c"});
+    EXPECT_EQ(o.status, 2);  // without --log a row no sensor can give is refused
+    o = run({"--points", "log.csv", "--log", "-c"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("thermtab: note: 1 row of log.csv no sensor on the circuit can give (0 or full scale: "
+                         "unplugged or shorted during the log) left out\n"),
+              std::string::npos);
+    EXPECT_NE(o.err.find("thermtab: note: log.csv: 20000 rows in "), std::string::npos);
+    EXPECT_NE(o.err.find(" groups the log's ends or a gap cut short left out (counts "), std::string::npos);
+    std::string table = file("thermfactor.inc");
+    EXPECT_NE(table.find(";         Count      Rows    Spread    Resistance    Input Temp     Computed\n"), std::string::npos);
+    auto bytes = [](const std::string& text) {
+        std::vector<int> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("\tDB\t", 0) == 0) out.push_back(std::stoi(line.substr(4)));
+        return out;
+    };
+    std::vector<int> logged = bytes(table);
+    ASSERT_EQ(logged.size(), 256u);
+    int compared = 0;
+    for (int count = 1; count <= 254; ++count) {
+        // The true sensor's byte at the count, worked by hand.
+        double r = 2490.0 / (255.0 / count - 1.0);
+        double fahrenheit = (1.0 / (1.0 / 298.15 + std::log(r / 10000.0) / 3950.0)) * 1.8 - 459.67;
+        if (fahrenheit < 14.0 || fahrenheit > 212.0) continue;  // beyond the log
+        int truth = static_cast<int>(std::min(std::max(fahrenheit, -40.0), 215.0) + 40.0);
+        EXPECT_LE(std::abs(logged[count] - truth), 1) << "count " << count << ", " << fahrenheit << " °F";
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
 }
 
 // --tolerance and --suggest-bias on the command line: refusals, and what

@@ -148,6 +148,7 @@ std::vector<calibration_point> rows_except(const std::vector<calibration_point>&
 }
 
 std::string row_text(const request& s, std::size_t row) {
+    if (!s.group_rows.empty()) return s.table_source + ", the group at count " + std::to_string(s.table_lines[row]) + ": ";
     return s.table_source + ":" + std::to_string(s.table_lines[row]) + ": ";
 }
 
@@ -233,11 +234,12 @@ void check_outliers(const request& s, std::vector<std::string>& findings) {
         const calibration_point& p = rows[step.row];
         if (named == 1 && !step.alternatives.empty()) {
             // The rows agree too little to tell which of these is wrong.
-            std::string finding = s.table_source + ": one row disagrees with the rest, and any of these explains it: line " +
+            const char* word = s.group_rows.empty() ? " line " : " the group at count ";
+            std::string finding = s.table_source + ": one row disagrees with the rest, and any of these explains it:" + word +
                                   std::to_string(s.table_lines[step.row]) + " (" + degrees(rest.largest * 1.8) +
                                   " without it)";
             for (std::size_t k = 0; k < step.alternatives.size(); ++k)
-                finding += std::string(k + 1 == step.alternatives.size() ? " or" : ",") + " line " +
+                finding += std::string(k + 1 == step.alternatives.size() ? " or" : ",") + word +
                            std::to_string(s.table_lines[step.alternatives[k].first]) + " (" +
                            degrees(step.alternatives[k].second * 1.8) + ")";
             findings.push_back(finding + "; with every row the largest difference is " + degrees(all.largest * 1.8));

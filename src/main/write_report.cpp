@@ -64,6 +64,7 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     std::vector<std::string> findings = r.command_line_findings;
     for (std::string& finding : check_settings(r, c, curve)) findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(o, finding);
+    for (const std::string& note : r.notes) report(o, "note: " + note);
     for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
     if (r.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.

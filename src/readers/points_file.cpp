@@ -358,10 +358,12 @@ bool points_reader::read_volts_or_count(std::string_view field, double& value) {
         d.exponent += volts_power_;  // mV: the decimal value in volts, rounded once
         status = nearest_double(d, value);
     }
-    if (status != number_status::ok)
-        return fail(line_number_, "\"" + quoted_text(field) +
-                                      (status == number_status::out_of_range ? "\" is out of range for a number"
-                                                                             : "\" is not a number"));
+    if (status != number_status::ok) {
+        std::string what(1, '"');
+        what.append(quoted_text(field));
+        what.append(status == number_status::out_of_range ? "\" is out of range for a number" : "\" is not a number");
+        return fail(line_number_, what);
+    }
     if (value < 0.0)
         return fail(line_number_, std::string(quantity_ == row_quantity::volts ? "voltage " : "count ") +
                                       general_text(value) + " is negative");

@@ -48,8 +48,14 @@ void write_point(report_texts& t, const request& s, const coefficients& c, const
         emit<";    % 10.3f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
         return;
     }
-    if (s.quantity == row_quantity::volts) emit<";    % 10.3f">(t, OUT_ALL, s.table_values[i]);
-    if (s.quantity == row_quantity::counts) emit<";    % 10.2f">(t, OUT_ALL, s.table_values[i]);
+    if (!s.group_rows.empty()) {
+        emit<";    % 10.0f % 9d % 9.2f">(t, OUT_ALL, s.table_values[i], static_cast<int>(s.group_rows[i]),
+                                      s.group_spread[i] * 1.8);
+    } else if (s.quantity == row_quantity::volts) {
+        emit<";    % 10.3f">(t, OUT_ALL, s.table_values[i]);
+    } else if (s.quantity == row_quantity::counts) {
+        emit<";    % 10.2f">(t, OUT_ALL, s.table_values[i]);
+    }
     if (s.quantity == row_quantity::ohms)
         emit<";    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
     else
@@ -61,8 +67,12 @@ void write_columns(report_texts& t, const request& s) {
         emit<";         Volts    Input Temp     Computed\n">(t, OUT_ALL);
         return;
     }
-    if (s.quantity == row_quantity::volts) emit<";         Volts">(t, OUT_ALL);
-    if (s.quantity == row_quantity::counts) emit<";         Count">(t, OUT_ALL);
+    if (!s.group_rows.empty())
+        emit<";         Count      Rows    Spread">(t, OUT_ALL);  // a log's groups: the spread in °F
+    else if (s.quantity == row_quantity::volts)
+        emit<";         Volts">(t, OUT_ALL);
+    else if (s.quantity == row_quantity::counts)
+        emit<";         Count">(t, OUT_ALL);
     if (s.quantity == row_quantity::ohms)
         emit<";    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
     else

@@ -1,6 +1,7 @@
 #include "request/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -173,7 +174,7 @@ struct long_option {
 const long_option long_options[] = {
     {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
     {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
-    {"interpolate", false}, {"measured-on", true}, {"series", true},
+    {"interpolate", false}, {"log", false}, {"measured-on", true}, {"series", true},
     {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
     {"voltage-output", false},
 };
@@ -248,6 +249,9 @@ const char* const long_help_text =
     "                     every byte again for the bias of -b.\n"
     "   --strict          When the checks find the table doubtful, write nothing and\n"
     "                     exit with status 3.\n"
+    "   --log             The --points rows are a datalog: grouped by count, each group\n"
+    "                     at its median temperature; the groups the log's ends cut\n"
+    "                     short, and rows no sensor can give, are left out.\n"
     "   --interpolate     The table follows the rows themselves (monotone cubic in ln R)\n"
     "                     instead of a fitted curve: for PTC sensors and tables the fit\n"
     "                     describes badly; beyond the rows the end row is held.\n"
@@ -452,6 +456,90 @@ std::string what_it_takes(std::string_view name) {
     return "a positive number of ohms";
 }
 
+// --log: a datalog's rows, quantised and noisy, as groups: one for each count
+// of the run's converter their resistance falls on, at the median of their
+// temperatures. The groups at the log's ends, and one with far fewer rows
+// than its neighbours, were cut short (the log began or ended inside them, or
+// a gap): their medians lean, so they are left out, and said.
+int group_log(request_reader& s, parse_state& state) {
+    const wiring run = s.wired();
+    // The resistances halfway between counts, rising with the count.
+    std::array<double, 255> edge;
+    bool readable = false;
+    for (int k = 0; k < 255; ++k) {
+        double r = adc_to_resistance(run, k + 0.5);
+        bool ok = std::isfinite(r) && r > 0.0;
+        edge[k] = ok ? r : readable ? INFINITY : 0.0;
+        readable = readable || ok;
+    }
+    std::vector<unsigned char> bin(state.rows.size());
+    std::array<std::size_t, 256> rows{};
+    for (std::size_t i = 0; i < state.rows.size(); ++i) {
+        auto at = std::upper_bound(edge.begin(), edge.end(), state.rows[i].resistance);
+        bin[i] = static_cast<unsigned char>(at - edge.begin());
+        ++rows[bin[i]];
+    }
+    std::size_t outside = rows[0] + rows[255];
+    rows[0] = rows[255] = 0;
+    // Each count's temperatures together, in one array.
+    std::array<std::size_t, 257> start{};
+    for (int b = 0; b < 256; ++b) start[b + 1] = start[b] + rows[b];
+    std::vector<double> temperatures(start[256]);
+    std::array<std::size_t, 256> filled = {};
+    for (std::size_t i = 0; i < state.rows.size(); ++i)
+        if (bin[i] != 0 && bin[i] != 255) temperatures[start[bin[i]] + filled[bin[i]]++] = state.rows[i].temperature;
+    std::vector<int> present;
+    for (int b = 1; b < 255; ++b)
+        if (rows[b] > 0) present.push_back(b);
+    std::vector<int> cut;
+    std::vector<int> kept;
+    for (std::size_t k = 0; k < present.size(); ++k) {
+        int b = present[k];
+        bool end = k == 0 || k + 1 == present.size();
+        std::size_t before = rows[b - 1], after = rows[b + 1];
+        double neighbours = before && after ? (before + after) / 2.0 : static_cast<double>(before + after);
+        (end || static_cast<double>(rows[b]) < neighbours / 4.0 ? cut : kept).push_back(b);
+    }
+    if (kept.size() < 3)
+        return points_failure(s, state.points_source, 0,
+                              "the log falls on " + std::to_string(kept.size()) +
+                                  (kept.size() == 1 ? " count" : " counts") +
+                                  " that are not cut short by its ends, but a table needs 3 or more");
+    std::vector<calibration_point> groups;
+    std::vector<int> counts;
+    s.table_values.clear();
+    for (int b : kept) {
+        double* first = temperatures.data() + start[b];
+        std::size_t n = rows[b];
+        std::nth_element(first, first + n / 2, first + n);
+        double median = first[n / 2];
+        if (n % 2 == 0) median = (*std::max_element(first, first + n / 2) + median) / 2.0;
+        auto [low, high] = std::minmax_element(first, first + n);
+        groups.push_back({median, adc_to_resistance(run, b)});
+        counts.push_back(b);
+        s.table_values.push_back(b);
+        s.group_rows.push_back(n);
+        s.group_spread.push_back(*high - *low);
+    }
+    std::string source = source_name(state.points_source);
+    if (outside > 0)
+        s.notes.push_back(std::to_string(outside) + (outside == 1 ? " row" : " rows") + " of " + source +
+                          " fall on count 0 or 255 of this circuit (sensor failures) and are left out");
+    std::string listed;
+    for (std::size_t k = 0; k < cut.size(); ++k)
+        listed += (k == 0 ? "" : k + 1 == cut.size() ? " and " : ", ") + std::to_string(cut[k]);
+    s.notes.push_back(source + ": " + std::to_string(state.rows.size() - outside) + " rows in " +
+                      std::to_string(kept.size()) + " groups, one a count, each at its rows' median temperature" +
+                      (cut.empty() ? std::string()
+                                   : "; " + std::to_string(cut.size()) + (cut.size() == 1 ? " group" : " groups") +
+                                         " the log's ends or a gap cut short left out (count" +
+                                         (cut.size() == 1 ? " " : "s ") + listed + ")"));
+    state.rows = std::move(groups);
+    state.lines = std::move(counts);
+    s.quantity = row_quantity::counts;
+    return parse_accepted;
+}
+
 // --measured-on KEY=VALUE,...: the circuit a table of volts or counts was
 // measured on, in the run's options' own words and forms.
 int read_measured_on_option(request_reader& s, parse_state& state, const char* value) {
@@ -578,6 +666,10 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
         s.strict = true;
         return parse_accepted;
     }
+    if (name == "log") {
+        s.log = true;
+        return parse_accepted;
+    }
     if (name == "interpolate" || name == "voltage-output") {
         (name == "interpolate" ? s.interpolate : s.voltage_output) = true;
         return parse_accepted;
@@ -642,7 +734,7 @@ int rows_to_ohms(request_reader& s, parse_state& state) {
         return reject_long(s, "--measured-on needs both divider-top and divider-bottom, or neither");
     bool volts = state.quantity == row_quantity::volts;
     double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, state.measured_bits) - 1.0;
-    std::size_t refused = 0, first = 0;
+    std::size_t refused = 0, first = 0, kept = 0;
     s.table_values.clear();
     s.table_values.reserve(state.rows.size());
     for (std::size_t i = 0; i < state.rows.size(); ++i) {
@@ -650,12 +742,24 @@ int rows_to_ohms(request_reader& s, parse_state& state) {
         double ohms = adc_to_resistance(on, value, full);
         if (!(value > 0.0 && value < full && std::isfinite(ohms) && ohms > 0.0)) {
             if (refused++ == 0) first = i;
-            continue;
+            continue;  // refused below; a log holds what a sensor unplugged during it gave: left out, and said
         }
         s.table_values.push_back(value);
-        state.rows[i].resistance = ohms;
+        if (s.log) {
+            state.rows[kept] = {state.rows[i].temperature, ohms};
+            state.lines[kept++] = state.lines[i];
+        } else {
+            state.rows[i].resistance = ohms;
+        }
     }
-    if (refused > 0) {
+    if (s.log) {
+        state.rows.resize(kept);
+        state.lines.resize(kept);
+        if (refused > 0)
+            s.notes.push_back(std::to_string(refused) + (refused == 1 ? " row" : " rows") + " of " +
+                              source_name(state.points_source) + " no sensor on the circuit can give (0 or full "
+                              "scale: unplugged or shorted during the log) left out");
+    } else if (refused > 0) {
         std::string what = volts ? "voltage " + general_text(state.rows[first].resistance) + " V"
                                  : "count " + general_text(state.rows[first].resistance);
         return points_failure(s, state.points_source, state.lines[first],
@@ -705,6 +809,9 @@ int complete_sensor(request_reader& s, parse_state& state) {
         } else if (!state.measured_text.empty()) {
             return reject_long(s, "--measured-on is the circuit volts or counts were measured on, and the table gives ohms");
         }
+        if (s.log && !s.voltage_output) {
+            if (int status = group_log(s, state); status != parse_accepted) return status;
+        }
         use_points(s, std::move(state.rows), std::move(state.lines), source_name(state.points_source));
     }
     if (state.preset) {
@@ -741,6 +848,8 @@ int complete_sensor(request_reader& s, parse_state& state) {
 // --interpolate follows rows; --voltage-output is a sender with no bias
 // resistor, read through the ADC reference and the divider only.
 int rows_to_follow(request_reader& s) {
+    if (s.log && s.table_source.empty())
+        return reject_long(s, "--log needs a --points table: the datalog's rows");
     if (s.voltage_output) {
         const char* clash = s.bias_given           ? "-b"
                             : s.circuit.supply   ? "--supply"

@@ -58,6 +58,13 @@ struct request {
     std::string table_source;              // --points: the file's name, or "standard input"
     row_quantity quantity = row_quantity::ohms;  // what the table gave: its rows' ohms came from volts or counts
     std::vector<double> table_values;            // the rows' volts or counts, in the order of `table` or `points`
+    // --log: the rows are groups, one a count (`table_lines` holds the count):
+    // how many rows each holds and the spread of their temperatures (kelvin).
+    bool log = false;
+    std::vector<std::size_t> group_rows;
+    std::vector<double> group_spread;
+    // What reading the inputs gives cause to note (rows a log dropped).
+    std::vector<std::string> notes;
     double beta = 0.0;
     bool temperatures_given = false;  // -t was given
     char unit_given = 0;              // 'C' or 'F' once -C or -F has been read
