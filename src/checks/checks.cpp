@@ -123,6 +123,9 @@ constexpr double outlier_search_kelvin = 0.25;  // a fit closer than this has no
 constexpr double outlier_kelvin = 1.0;          // less is a loose fit, not a typo
 constexpr double outlier_factor = 8.0;          // times the other rows' largest error
 constexpr std::size_t outlier_rows = 6;         // fewer leave too little to judge by
+// More rows are a log, not a table somebody typed: its rows disagree by noise
+// and quantisation, and the search would cost seconds (--log groups them).
+constexpr std::size_t most_typed_rows = 10000;
 constexpr std::size_t outlier_candidates = 6;
 constexpr std::size_t most_outliers = 8;
 constexpr double outlier_progress = 0.99;  // a row whose going lowers the difference by less changes nothing
@@ -153,7 +156,7 @@ std::string row_text(const request& s, std::size_t row) {
 }
 
 void check_outliers(const request& s, std::vector<std::string>& findings) {
-    if (s.model != sensor_model::table || s.table.size() < outlier_rows) return;
+    if (s.model != sensor_model::table || s.table.size() < outlier_rows || s.table.size() > most_typed_rows) return;
     const std::vector<calibration_point>& rows = s.table;
     table_fit all = fit_table(rows);
     if (!(all.largest >= outlier_search_kelvin)) return;
@@ -400,7 +403,7 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
         if (degenerate || !shown) continue;
         check_range(curve, *range, findings);
         if (curve_fitted) check_failure_ends(s.wired(), c, curve, *range, findings);
-        check_held(curve, *range, findings);
+        if (s.interpolate) check_held(curve, *range, findings);
     }
     return findings;
 }

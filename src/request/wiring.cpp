@@ -11,9 +11,8 @@ namespace thermtab {
 // through the bias resistor, (supply - node) / bias, flows to ground through
 // the divider chain and the sensor's branch: the series resistor, then the
 // sensor with the parallel one across it.
-double adc_to_resistance(const wiring& s, double adc, double full_scale) {
+double adc_through_circuit(const wiring& s, double adc, double full_scale) {
     const divider_circuit& c = s.circuit;
-    if (!c.given()) return s.bias / (full_scale / adc - 1.0);
     double ref = c.adc_ref.value_or(5.0);
     double ratio = full_scale / adc;  // supply / node
     if (c.supply || c.adc_ref) ratio = ratio * (c.supply.value_or(ref) / ref);

@@ -17,7 +17,12 @@ namespace thermtab {
 // bias / (255 / count - 1), in exactly those double operations; with a
 // circuit given (divider_circuit), through it. A count the circuit cannot
 // produce gives a resistance that is not finite and positive.
-double adc_to_resistance(const wiring& w, double adc, double full_scale = 255.0);
+double adc_through_circuit(const wiring& w, double adc, double full_scale);
+inline double adc_to_resistance(const wiring& w, double adc, double full_scale = 255.0) {
+    // The stock divider, the tables' common case, inline where the table is worked out.
+    if (!w.circuit.given()) return w.bias / (full_scale / adc - 1.0);
+    return adc_through_circuit(w, adc, full_scale);
+}
 
 // Whether adc_to_resistance gave a resistance a sensor can have.
 bool producible(const wiring& w, double resistance);
