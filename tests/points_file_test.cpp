@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,40 @@ TEST(PointsFile, PiecesOfAnySizeReadAlike) {
             EXPECT_EQ(points[i].resistance, whole[i].resistance);
             EXPECT_EQ(lines[i], whole[i].line);
         }
+    }
+}
+
+// Fields are read exactly as strtod reads them, short plain decimals too
+// (which are read without it): random ones of every length and sign.
+TEST(PointsFile, NumbersAreReadAsStrtodReadsThem) {
+    std::uint64_t state = 99;
+    auto next = [&] {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    };
+    std::string table = "T,R\n";
+    std::vector<std::string> written;
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits = std::to_string(next() % 10000000000000000000ULL);
+        digits.resize(1 + next() % std::min<std::size_t>(digits.size(), 17));
+        std::size_t point = next() % (digits.size() + 1);
+        std::string text = next() % 3 == 0 ? "-" : "";
+        text.append(digits, 0, point);
+        if (point > 0 && point < digits.size()) text.append(1, '.');
+        text.append(digits, point, std::string::npos);
+        if (i == 0) text = "-0";
+        written.push_back(text);
+        table += text + "," + std::to_string(i + 1) + "\n";
+    }
+    std::vector<table_row> rows;
+    points_error error;
+    ASSERT_TRUE(read_points(table, rows, error)) << error.line << ": " << error.what;
+    ASSERT_EQ(rows.size(), written.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        double expected = std::strtod(written[i].c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&rows[i].temperature, &expected, sizeof expected), 0) << written[i];
     }
 }
 

@@ -1,6 +1,7 @@
 #include "readers/points_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cmath>
 
@@ -51,7 +52,35 @@ std::string_view trimmed(std::string_view text) {
 // A field as a double; not_a_number when it is not plain decimal syntax,
 // out_of_range when it does not fit a double (it overflows, or underflows to
 // zero from nonzero digits).
+// The common field, a short plain decimal ("24.37", "-5", "231"): with 15
+// digits or fewer its digits are an exact double and ten to the number of
+// decimals too, so one division rounds it exactly as strtod would.
+bool short_decimal(std::string_view field, double& value) {
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+    std::uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '.' && !point && count > 0) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++count > 15) return false;
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        decimals += point;
+    }
+    if (count == 0 || (point && decimals == 0)) return false;
+    double magnitude = static_cast<double>(digits) / powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 number_status parse_number(std::string_view field, double& value) {
+    if (short_decimal(field, value)) return number_status::ok;
     char small[64];
     std::string large;
     const char* text = small;
@@ -354,7 +383,9 @@ bool points_reader::read_resistance_unit(std::string_view header) {
 bool points_reader::read_volts_or_count(std::string_view field, double& value) {
     decimal d;
     number_status status = number_status::not_a_number;
-    if (read_decimal(field, d)) {
+    if (volts_power_ == 0) {
+        status = parse_number(field, value);  // volts and counts as written, at strtod's speed
+    } else if (read_decimal(field, d)) {
         d.exponent += volts_power_;  // mV: the decimal value in volts, rounded once
         status = nearest_double(d, value);
     }

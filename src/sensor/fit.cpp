@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace thermtab {
@@ -61,11 +63,48 @@ double largest_error(const fit_rows& rows, const coefficients& c, std::size_t& w
     return largest;
 }
 
+// Rows that share a resistance (a logger's quantised counts) matter to a
+// minimax fit only through the coldest and the hottest of them: the first
+// row of each, in table order. Empty when that would not leave a quarter of
+// the rows or fewer.
+std::vector<std::size_t> extremes_by_resistance(std::span<const calibration_point> points) {
+    std::unordered_map<double, std::pair<std::size_t, std::size_t>> seen;
+    std::size_t most = points.size() / 8;
+    seen.reserve(64);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        auto [at, added] = seen.try_emplace(points[i].resistance, i, i);
+        if (added) {
+            if (seen.size() > most) return {};
+            continue;
+        }
+        auto& [coldest, hottest] = at->second;
+        if (points[i].temperature < points[coldest].temperature) coldest = i;
+        if (points[i].temperature > points[hottest].temperature) hottest = i;
+    }
+    std::vector<std::size_t> keep;
+    for (const auto& [r, rows] : seen) {
+        keep.push_back(rows.first);
+        if (rows.second != rows.first) keep.push_back(rows.second);
+    }
+    std::sort(keep.begin(), keep.end());
+    return keep;
+}
+
 }  // namespace
 
 bool ties_largest(double difference, double largest) { return difference >= largest - 1e-9 * largest; }
 
 table_fit fit_table(std::span<const calibration_point> points, std::size_t excluded) {
+    if (excluded == no_row && points.size() > 4096) {
+        if (std::vector<std::size_t> keep = extremes_by_resistance(points); !keep.empty()) {
+            std::vector<calibration_point> fewer;
+            fewer.reserve(keep.size());
+            for (std::size_t i : keep) fewer.push_back(points[i]);
+            table_fit fit = fit_table(fewer);
+            if (fit.worst != no_row) fit.worst = keep[fit.worst];
+            return fit;
+        }
+    }
     fit_rows rows;
     rows.points = points;
     rows.excluded = excluded;
