@@ -133,11 +133,13 @@
   // options with a value (attached, or the next argument whatever it is) and
   // the long options with one (--name=value or the next argument).
   const shortWithValue = "blrst";
-  const longWithValue = ["adc-ref", "beta", "divider", "parallel", "points", "r25", "read", "sensor", "series",
-    "suggest-bias", "supply", "tolerance"];
+  const longWithValue = ["adc-ref", "beta", "divider", "measured-on", "parallel", "points", "r25", "read", "sensor",
+    "series", "suggest-bias", "supply", "tolerance"];
+  // Long options without a value that the form shows as a tick.
+  const flagKeys = ["strict", "log", "interpolate", "voltage-output"];
   // The arguments the form shows, each in its fields.
   const formKeys = ["t", "r", "s", "b", "l", "sensor", "points", "beta", "supply", "adc-ref", "divider", "parallel",
-    "series", "unit", "strict"];
+    "series", "unit", "measured-on", ...flagKeys];
   const sensorKeys = ["t", "r", "s", "sensor", "points", "beta"];
 
   // The arguments as items: {key, value, style} for one the form shows,
@@ -153,8 +155,8 @@
         else items.push({ key: null, tokens: [t] });
       } else if (t === "-C" || t === "-F") {
         items.push({ key: "unit", value: t });
-      } else if (t === "--strict") {
-        items.push({ key: "strict", value: t });
+      } else if (long && long[2] === undefined && flagKeys.includes(long[1])) {
+        items.push({ key: long[1], value: t });
       } else if (long && longWithValue.includes(long[1])) {
         const shown = formKeys.includes(long[1]);
         if (long[2] !== undefined) {
@@ -175,7 +177,7 @@
   function tokensOf(items) {
     return items.flatMap((item) => {
       if (item.key === null) return item.tokens;
-      if (item.key === "unit" || item.key === "strict") return [item.value];
+      if (item.key === "unit" || flagKeys.includes(item.key)) return [item.value];
       const name = item.key.length === 1 ? "-" + item.key : "--" + item.key;
       if (item.style === "attached") return [name + item.value];
       if (item.style === "equals") return [name + "=" + item.value];
@@ -197,7 +199,8 @@
   const fieldsOf = {
     t: ["t1", "t2", "t3"], r: ["r1", "r2", "r3"], s: ["a", "b", "c"], sensor: ["preset"], beta: ["beta", "r0", "t0"],
     b: ["bias"], l: ["label"], supply: ["supply"], "adc-ref": ["adc-ref"], divider: ["divider-top", "divider-bottom"],
-    parallel: ["parallel"], series: ["series"], strict: ["strict"],
+    parallel: ["parallel"], series: ["series"], strict: ["strict"], "measured-on": ["measured-on"], log: ["log"],
+    interpolate: ["interpolate"], "voltage-output": ["voltage-output"],
   };
   const ohmsFields = ["r1", "r2", "r3", "r0", "bias", "divider-top", "divider-bottom", "parallel", "series"];
   const keyOfField = {};
@@ -242,7 +245,7 @@
   // The value of argument `key` as the fields show it; null when absent.
   function valueFromFields(ch, key) {
     if (key === "unit") return ch.el(unitField(ch.el("mode").value)).value || null;
-    if (key === "strict") return ch.el("strict").checked ? "--strict" : null;
+    if (flagKeys.includes(key)) return ch.el(key).checked ? "--" + key : null;
     if (key === "points") return (lastItem(ch.items, "points") || {}).value || "table.csv";
     const parts = fieldsOf[key].map((id) => fieldValue(ch, id));
     while (parts.length && parts[parts.length - 1] === "") parts.pop();
@@ -285,8 +288,8 @@
     for (const key of shownKeys) {
       const item = lastItem(ch.items, key);
       const ids = fieldsOf[key];
-      if (key === "strict") {
-        ch.el("strict").checked = Boolean(item);
+      if (flagKeys.includes(key)) {
+        ch.el(key).checked = Boolean(item);
         continue;
       }
       if (key === "sensor") {
@@ -516,7 +519,7 @@
   function refusedField(ch, message) {
     const quoted = [...message.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
     for (const item of ch.items) {
-      if (item.key === null || item.key === "unit" || item.key === "strict") continue;
+      if (item.key === null || item.key === "unit" || flagKeys.includes(item.key)) continue;
       const options = [item.key.length === 1 ? "-" + item.key : "--" + item.key];
       if (!quoted.includes(item.value) && !options.some((o) => message.includes(o + " ") || message.includes(o + ":")))
         continue;

@@ -120,14 +120,18 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
         }
         std::sort(order.begin(), order.end());  // listed in table order, as a short table is
         double rms = std::sqrt(squares / static_cast<double>(points.size()));
-        std::string summary = std::to_string(points.size()) + " rows; largest difference " + fixed_text(largest, 3) +
+        std::string summary = std::to_string(points.size()) + (s.group_rows.empty() ? " rows" : " groups") +
+                              "; largest difference " + fixed_text(largest, 3) +
                               " dF, root-mean-square " + fixed_text(rms, 3) + " dF. The " +
                               std::to_string(worst_rows) + " largest:";
         emit<"; %s\n">(t, OUT_ALL, summary);
         write_columns(t, s);
         for (std::size_t i : order) write_point(t, s, c, rows, points, i);
     }
-    emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(t, OUT_ALL, largest, points[worst].resistance);
+    if (s.voltage_output)
+        emit<"; Largest difference: %.3f dF, at %.3f V\n">(t, OUT_ALL, largest, points[worst].resistance);
+    else
+        emit<"; Largest difference: %.3f dF, at %.2f ohm\n">(t, OUT_ALL, largest, points[worst].resistance);
 }
 
 void write_header(report_texts& t, const request& s, const coefficients& c, const interpolation* rows) {

@@ -548,6 +548,31 @@ test("the band of each count and a bias to fit, as the command line gives them",
   await p.close();
 });
 
+test("volts, counts and logs: the measured-on circuit, --log, --interpolate and --voltage-output", async () => {
+  const sender = "T(°C),U[V]\n-39.8,0.812\n150,4.688\n";
+  const p = await fresh();
+  await p.select("#mode", "table");
+  await setField(p, "#table", sender);
+  await setField(p, "#voltage-output", true);
+  assert.equal(await value(p, "#args"), "--points table.csv --voltage-output");
+  assert.equal(await textOf(p, "#status"), "tables ready");
+  const cli = commandLine(["--points", "table.csv", "--voltage-output", "-c", "-i"], { "table.csv": sender });
+  assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"]);
+  await p.close();
+  // A link with every one of them fills the form; an edit of one keeps the rest.
+  const counts = "T(°C),counts\n0,230\n25,180\n50,120\n75,75\n100,45\n";
+  const q = await fresh(link("--points table.csv --measured-on bias=2k2 --log --interpolate",
+    "&table=" + encodeURIComponent(counts)));
+  for (const [selector, v] of [["#mode", "table"], ["#measured-on", "bias=2k2"], ["#log", true], ["#interpolate", true],
+    ["#voltage-output", false]])
+    assert.equal(await value(q, selector), v, selector);
+  await setField(q, "#measured-on", "bias=2k2,bits=8");
+  assert.equal(await value(q, "#args"), "--points table.csv --measured-on bias=2k2,bits=8 --log --interpolate");
+  await setField(q, "#log", false);
+  assert.equal(await value(q, "#args"), "--points table.csv --measured-on bias=2k2,bits=8 --interpolate");
+  await q.close();
+});
+
 test("nothing went to the network and nothing failed", () => {
   assert.deepEqual(problems, []);
 });
