@@ -1223,6 +1223,11 @@ TEST_F(EndToEnd, TablesThatFollowTheRows) {
     coolant = bytes(file("thermfactor.inc"));
     for (int n = 2; n <= 254; ++n) EXPECT_GE(coolant[n], coolant[n - 1]) << n;  // rising with the count
     EXPECT_LT(coolant[1], coolant[254]);
+    // GM's air table as published misses a fit by several °F: the note names --interpolate.
+    write_file(work / "gm-air.csv", "T(°F),R\n210,185\n158,450\n104,1800\n68,3400\n32,7500\n-4,25000\n-40,100700\n");
+    o = run({"--points", "gm-air.csv", "-c"});
+    EXPECT_NE(o.err.find("thermtab: note: gm-air.csv: the fit misses its rows by up to "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("; --interpolate makes the table follow the rows instead\n"), std::string::npos) << o.err;
 
     // Rows from 20 to 100 °C: the coolant range below 68 °F is held.
     write_file(work / "short.csv", "T(°C),R\n20,12500\n60,3000\n100,950\n");

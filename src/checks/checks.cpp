@@ -376,6 +376,23 @@ void note_coolant_ceiling(const table_curve& curve, std::vector<std::string>& no
 
 }  // namespace
 
+// A fit that misses its rows by two bytes or more: the sensor follows no
+// Steinhart-Hart curve well (a silicon PTC, a sender, a table rounded
+// coarsely); said as a note, since published tables do this too.
+constexpr double loose_fit_fahrenheit = 2.0;
+
+std::vector<std::string> fit_notes(const request& s) {
+    std::vector<std::string> notes;
+    if (s.interpolate || s.model != sensor_model::table || s.table.size() > most_typed_rows) return notes;
+    table_fit fit = fit_table(s.table);
+    if (!(fit.largest * 1.8 >= loose_fit_fahrenheit) || fit.worst == no_row) return notes;
+    const calibration_point& p = s.table[fit.worst];
+    notes.push_back(s.table_source + ": the fit misses its rows by up to " + degrees(fit.largest * 1.8) + " (" +
+                    ohms(p.resistance) + ", " + degrees(kelvin_to_fahrenheit(p.temperature)) +
+                    "); --interpolate makes the table follow the rows instead");
+    return notes;
+}
+
 std::vector<std::string> table_notes(const table_curve& curve) {
     std::vector<std::string> notes;
     note_unproducible_counts(curve, notes);

@@ -20,4 +20,8 @@ std::vector<std::string> check_settings(const request& r, const coefficients& c,
 // as notes, never a reason for --strict.
 std::vector<std::string> table_notes(const table_curve& curve);
 
+// A fitted table that misses its rows by two bytes or more, where
+// --interpolate would follow them: said as a note.
+std::vector<std::string> fit_notes(const request& r);
+
 }  // namespace thermtab
