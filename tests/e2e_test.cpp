@@ -44,6 +44,29 @@ void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, s
 
 std::string golden(const char* name) { return read_file(fs::path(GOLDEN_DIR) / name); }
 
+// The DB lines of an include file without their comments, one a count.
+std::vector<std::string> db_rows(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("\tDB\t", 0) == 0) rows.push_back(line.substr(0, line.find(';')));
+    return rows;
+}
+
+// The same, one text: two tables with the same bytes have the same.
+std::string db_lines(const std::string& text) {
+    std::string lines;
+    for (const std::string& row : db_rows(text)) lines += row + "\n";
+    return lines;
+}
+
+// The bytes of an include file written in decimal ("DB 123T"), one a count.
+std::vector<int> db_bytes(const std::string& text) {
+    std::vector<int> bytes;
+    for (const std::string& row : db_rows(text)) bytes.push_back(std::stoi(row.substr(4)));
+    return bytes;
+}
+
 struct outcome {
     int status = -1;
     std::string out;
@@ -1089,13 +1112,6 @@ TEST_F(EndToEnd, VoltsAndCountsAreTheOhmsTheyStandFor) {
         }
         return out.str();
     };
-    auto db_lines = [](const std::string& text) {
-        std::istringstream in(text);
-        std::string rows;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("\tDB\t", 0) == 0) rows += line.substr(0, line.find(';')) + "\n";
-        return rows;
-    };
     const circuit board{2490, 5, 3.3L, 10000, 20000, 255}, stock{2490, 5, 5, 0, 0, 255}, ten_bits{2490, 5, 5, 0, 0, 1023},
         other_pull_up{1000, 5, 5, 0, 0, 255};
     const std::vector<std::string> board_options = {"--supply", "5", "--adc-ref", "3.3", "--divider", "10000,20000"};
@@ -1183,14 +1199,7 @@ TEST_F(EndToEnd, TablesThatFollowTheRows) {
     outcome o = run({"--points", "sender.csv", "--voltage-output", "-c", "-i"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    auto bytes = [](const std::string& text) {
-        std::vector<int> out;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("\tDB\t", 0) == 0) out.push_back(std::stoi(line.substr(4)));
-        return out;
-    };
-    std::vector<int> coolant = bytes(file("thermfactor.inc"));
+    std::vector<int> coolant = db_bytes(file("thermfactor.inc"));
     ASSERT_EQ(coolant.size(), 256u);
     for (int n = 1; n <= 254; ++n) {
         long double volts = 5.0L * n / 255;
@@ -1220,7 +1229,7 @@ TEST_F(EndToEnd, TablesThatFollowTheRows) {
     o = run({"--points", "ptc.csv", "--interpolate", "-b2200", "-c", "-i", "--strict"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    coolant = bytes(file("thermfactor.inc"));
+    coolant = db_bytes(file("thermfactor.inc"));
     for (int n = 2; n <= 254; ++n) EXPECT_GE(coolant[n], coolant[n - 1]) << n;  // rising with the count
     EXPECT_LT(coolant[1], coolant[254]);
     // GM's air table as published misses a fit by several °F: the note names --interpolate.
@@ -1295,14 +1304,7 @@ TEST_F(EndToEnd, ADatalogGroupedByCount) {
     EXPECT_NE(o.err.find(" groups the log's ends or a gap cut short left out (counts "), std::string::npos);
     std::string table = file("thermfactor.inc");
     EXPECT_NE(table.find(";         Count      Rows    Spread    Resistance    Input Temp     Computed\n"), std::string::npos);
-    auto bytes = [](const std::string& text) {
-        std::vector<int> out;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("\tDB\t", 0) == 0) out.push_back(std::stoi(line.substr(4)));
-        return out;
-    };
-    std::vector<int> logged = bytes(table);
+    std::vector<int> logged = db_bytes(table);
     ASSERT_EQ(logged.size(), 256u);
     int compared = 0;
     for (int count = 1; count <= 254; ++count) {
@@ -1529,14 +1531,7 @@ TEST_F(EndToEnd, ReadPrintsTheCoefficientsOfTheRest) {
     fs::create_directory(work / "again");
     fs::rename(work / "airdenfactor.inc", work / "original.inc");
     ASSERT_EQ(run(args).status, 0);
-    auto db_lines = [](const std::string& text) {
-        std::istringstream in(text);
-        std::vector<std::string> rows;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("\tDB\t", 0) == 0) rows.push_back(line.substr(0, line.find(';')));
-        return rows;
-    };
-    std::vector<std::string> again = db_lines(file("airdenfactor.inc")), original = db_lines(table);
+    std::vector<std::string> again = db_rows(file("airdenfactor.inc")), original = db_rows(table);
     ASSERT_EQ(again.size(), 256u);
     for (int count = 0; count < 256; ++count) EXPECT_EQ(again[count], original[count]) << count;
 }
@@ -1563,13 +1558,6 @@ TEST_F(EndToEnd, ReadGivesACommandThatWritesTheSameBytes) {
     for (const char* name : {"thermfactor.inc", "airdenfactor.inc"}) fs::rename(work / name, work / "again" / name);
     o = run(args);
     EXPECT_EQ(o.status, 0);
-    auto db_lines = [](const std::string& text) {
-        std::istringstream in(text);
-        std::string rows;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("\tDB\t", 0) == 0) rows += line.substr(0, line.find(';')) + "\n";
-        return rows;
-    };
     EXPECT_EQ(db_lines(file("thermfactor.inc")), db_lines(golden("example_thermfactor.inc")));
     EXPECT_EQ(db_lines(file("airdenfactor.inc")), db_lines(golden("example_airdenfactor.inc")));
 

@@ -41,6 +41,17 @@ table_bytes bytes_of(const std::string& text) {
     return t;
 }
 
+// A run of known coefficients on the wiring of `s`: what --read prints.
+request with_coefficients(const request& s, const coefficients& c) {
+    request again;
+    again.bias = s.bias;
+    again.circuit = s.circuit;
+    again.A = c.A;
+    again.B = c.B;
+    again.C = c.C;
+    return again;
+}
+
 // Reads both tables of `s` back and checks that the coefficients found give
 // the same 256 bytes of each again, worked out by a run of their own.
 void expect_round_trip(const request& s) {
@@ -48,12 +59,7 @@ void expect_round_trip(const request& s) {
                                        bytes_of(table_text(s, table_kind::air))};
     read_back found = read_coefficients(s.wired(), tables);
     ASSERT_TRUE(found.found) << found.missed.size() << " counts missed";
-    request again;
-    again.bias = s.bias;
-    again.circuit = s.circuit;
-    again.A = found.c.A;
-    again.B = found.c.B;
-    again.C = found.c.C;
+    request again = with_coefficients(s, found.c);
     EXPECT_EQ(bytes_of(table_text(again, table_kind::coolant)).bytes, tables[0].bytes);
     EXPECT_EQ(bytes_of(table_text(again, table_kind::air)).bytes, tables[1].bytes);
 }
@@ -76,27 +82,38 @@ TEST(ReadBack, RoundTripOfKnownSensors) {
     }
 }
 
-// Sensors as they come: 1 to 100 kOhm at 25 °C, beta 3000 to 4500 K, a
-// third coefficient up to 2e-7, any bias from 500 ohm to 20 kOhm; plausible
-// when the checks find nothing wrong with the tables (a 100 kOhm sensor on a
-// 500 ohm bias runs the curve past infinity at the hot end).
-TEST(ReadBack, RoundTripOfRandomPlausibleSensors) {
-    std::uint64_t state = 2026;
-    auto next = [&] {  // splitmix64, uniform in [0, 1)
+// splitmix64, uniform in [0, 1): the same numbers on every platform.
+struct uniform_numbers {
+    std::uint64_t state;
+    double operator()() {
         std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
         return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
-    };
+    }
+};
+
+// A sensor as they come: 1 to 100 kOhm at 25 °C, beta 3000 to 4500 K, a
+// third coefficient up to 2e-7, any bias from 500 ohm to 20 kOhm.
+request random_sensor(uniform_numbers& next) {
+    double r25 = 1000.0 * std::pow(100.0, next());
+    double beta = 3000.0 + 1500.0 * next();
+    request s;
+    s.B = 1.0 / beta;
+    s.C = 2e-7 * next();
+    s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
+    s.bias = 500.0 * std::pow(40.0, next());
+    return s;
+}
+
+// Sensors as they come, plausible when the checks find nothing wrong with
+// the tables (a 100 kOhm sensor on a 500 ohm bias runs the curve past
+// infinity at the hot end).
+TEST(ReadBack, RoundTripOfRandomPlausibleSensors) {
+    uniform_numbers next{2026};
     int plausible = 0;
     while (plausible < 50) {
-        double r25 = 1000.0 * std::pow(100.0, next());
-        double beta = 3000.0 + 1500.0 * next();
-        request s;
-        s.B = 1.0 / beta;
-        s.C = 2e-7 * next();
-        s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
-        s.bias = 500.0 * std::pow(40.0, next());
+        request s = random_sensor(next);
         if (!findings_of(s).empty()) continue;
         SCOPED_TRACE(plausible);
         ++plausible;
@@ -109,22 +126,10 @@ TEST(ReadBack, RoundTripOfRandomPlausibleSensors) {
 // those named, or the edited tables are ones a curve gives, and the
 // coefficients printed give them byte for byte.
 TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
-    std::uint64_t state = 25;
-    auto next = [&] {  // splitmix64, uniform in [0, 1)
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
-    };
+    uniform_numbers next{25};
     int cases = 0, named = 0, consistent = 0;
     while (cases < 160) {
-        double r25 = 1000.0 * std::pow(100.0, next());
-        double beta = 3000.0 + 1500.0 * next();
-        request s;
-        s.B = 1.0 / beta;
-        s.C = 2e-7 * next();
-        s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
-        s.bias = 500.0 * std::pow(40.0, next());
+        request s = random_sensor(next);
         if (cases % 2 == 1) {  // a board's circuit: a 5 V pull-up into a 3.3 V ADC, or a divider
             s.circuit.supply = 5.0;
             s.circuit.adc_ref = next() < 0.5 ? 3.3 : 5.0;
@@ -151,12 +156,7 @@ TEST(ReadBack, EveryCountWhoseByteAloneDisagreesIsNamed) {
         read_back found = read_coefficients(s.wired(), tables);
         if (found.found) {
             ++consistent;
-            request again;
-            again.bias = s.bias;
-            again.circuit = s.circuit;
-            again.A = found.c.A;
-            again.B = found.c.B;
-            again.C = found.c.C;
+            request again = with_coefficients(s, found.c);
             for (const table_bytes& t : tables) EXPECT_EQ(bytes_of(table_text(again, t.kind)).bytes, t.bytes);
             continue;
         }
