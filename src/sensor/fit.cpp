@@ -69,7 +69,7 @@ double largest_error(const fit_rows& rows, const coefficients& c, std::size_t& w
 // the rows or fewer.
 std::vector<std::size_t> extremes_by_resistance(std::span<const calibration_point> points) {
     std::unordered_map<double, std::pair<std::size_t, std::size_t>> seen;
-    std::size_t most = points.size() / 8;
+    std::size_t most = std::min<std::size_t>(points.size() / 8, 4096);  // a map this small costs no memory to speak of
     seen.reserve(64);
     for (std::size_t i = 0; i < points.size(); ++i) {
         auto [at, added] = seen.try_emplace(points[i].resistance, i, i);
