@@ -713,7 +713,7 @@
   function wire(ch) {
     for (const input of ch.el("mode").closest(".fieldsets").querySelectorAll("input, select, textarea")) {
       const id = input.id.slice(ch.prefix.length);
-      if (id === "args" || id === "table" || id === "table-file") continue;
+      if (id === "args" || id === "table" || id === "table-file" || id === "table-column") continue;
       input.addEventListener("input", () => {
         if (id === "mode") setMode(ch);
         else if (id === "unit" || id === "table-unit") setFromFields(ch, "unit");
@@ -733,6 +733,29 @@
       update();
     });
     ch.el("table-file").addEventListener("change", () => takeTable(ch, ch.el("table-file").files[0]));
+    ch.el("table-column").addEventListener("input", () => {
+      nameSecondColumn(ch, ch.el("table-column").value);
+      update();
+    });
+  }
+
+  // What the table's second column holds is its header's to say: the choice
+  // is written there, in the text the core reads and the user sees. A first
+  // line none of whose fields begins like a number is the header.
+  function nameSecondColumn(ch, name) {
+    if (!name) return;
+    const lines = ch.el("table").value.split("\n");
+    const at = lines.findIndex((l) => l.trim() !== "" && !l.trim().startsWith("#"));
+    const fields = at < 0 ? [] : lines[at].trim().split(/[\s,]+/);
+    const header = at >= 0 && !fields.some((f) => /^[-+]?\.?\d/.test(f));
+    if (header) {
+      const first = lines[at].trim().match(/^[^\s,]+/)[0];
+      lines[at] = first + "," + name;
+    } else {
+      lines.splice(at < 0 ? 0 : at, 0, "T," + name);
+    }
+    ch.el("table").value = lines.join("\n");
+    ch.tableBytes = utf8.encode(ch.el("table").value);
   }
 
   // A maker's table chosen as a file or dropped on the page: the core gets

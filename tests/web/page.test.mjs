@@ -559,6 +559,16 @@ test("volts, counts and logs: the measured-on circuit, --log, --interpolate and 
   const cli = commandLine(["--points", "table.csv", "--voltage-output", "-c", "-i"], { "table.csv": sender });
   assert.equal(await fetchLink(p, "download-coolant"), cli.tables["thermfactor.inc"]);
   await p.close();
+  // The second column named by a choice: written into the table's header, where it shows.
+  const r = await fresh();
+  await r.select("#mode", "table");
+  await setField(r, "#table", "T(°C),R\n-39.8,0.812\n150,4.688\n");
+  await setField(r, "#voltage-output", true);
+  assert.match(await textOf(r, "#status"), /^exit status 2/);
+  await r.select("#table-column", "U[V]");
+  assert.equal(await value(r, "#table"), "T(°C),U[V]\n-39.8,0.812\n150,4.688\n");
+  assert.equal(await textOf(r, "#status"), "tables ready");
+  await r.close();
   // A link with every one of them fills the form; an edit of one keeps the rest.
   const counts = "T(°C),counts\n0,230\n25,180\n50,120\n75,75\n100,45\n";
   const q = await fresh(link("--points table.csv --measured-on bias=2k2 --log --interpolate",
