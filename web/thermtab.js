@@ -560,6 +560,13 @@
   let acceptedWarnings = null;  // the warnings the user confirmed, as one text
   let standingWarnings = "";  // the warnings shown now
 
+  // The files a channel's command line reads: its table, under the name --points gives.
+  function filesOf(ch) {
+    const files = {};
+    for (const item of ch.items) if (item.key === "points") files[item.value] = ch.tableBytes;
+    return files;
+  }
+
   // Runs each command line and shows what comes back: one for both tables,
   // or the coolant's and the air's when the air sensor has its own.
   function update() {
@@ -570,8 +577,7 @@
       : [{ ch: coolant, flags: ["-c", "-i"], names: ["thermfactor.inc", "airdenfactor.inc"] }];
     const warnings = [];
     for (const job of jobs) {
-      const files = {};
-      for (const item of job.ch.items) if (item.key === "points") files[item.value] = job.ch.tableBytes;
+      const files = filesOf(job.ch);
       job.args = tokensOf(job.ch.items);
       job.tables = run(job.args.concat(job.flags), files);
       job.shown = run(job.args, files);
@@ -639,9 +645,7 @@
     $("band-status").textContent = "";
     if (!$("band-on").checked || !job.ok) return null;
     const tolerance = ["tol-r25", "tol-b", "tol-bias"].map((id) => $(id).value.trim() || "0").join(",");
-    const files = {};
-    for (const item of job.ch.items) if (item.key === "points") files[item.value] = job.ch.tableBytes;
-    const out = run(job.args.concat(["--tolerance", tolerance]), files);
+    const out = run(job.args.concat(["--tolerance", tolerance]), filesOf(job.ch));
     if (out.status !== 0) {
       $("band-status").textContent = refusal(out.messages);
       return null;
@@ -653,10 +657,8 @@
 
   // The best standard bias resistors for a range, from the coolant command line.
   function suggestBias() {
-    const files = {};
-    for (const item of coolant.items) if (item.key === "points") files[item.value] = coolant.tableBytes;
     const range = $("bias-low").value.trim() + "," + $("bias-high").value.trim();
-    const out = run(tokensOf(coolant.items).concat(["--suggest-bias", range]), files);
+    const out = run(tokensOf(coolant.items).concat(["--suggest-bias", range]), filesOf(coolant));
     $("suggestion").hidden = false;
     $("suggestion").textContent = out.status === 0 ? out.console.replace(/\n$/, "") : refusal(out.messages);
   }

@@ -1,6 +1,5 @@
 #include "main/write_report.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +54,7 @@ int write_report(int argc, const char* const* argv, const streams& io) {
         return finish_outputs(o);
     }
     table_curve curve = rows ? interpolated_curve(*rows, r) : compute_curve(c, r.wired());
-    if (!r.voltage_output && r.circuit.given() && std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; })) {
+    if (!r.voltage_output && r.circuit.given() && reads_no_count(curve)) {
         // Every byte would be a sensor failure: a wiring slip, not a table.
         report(o, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
                       circuit_text(r.wired()));

@@ -30,6 +30,15 @@ bool commit_table(outputs& o, include_file& file, const text_buffer& text) {
     return result.error == 0;
 }
 
+// Syncs the directory `file` was renamed into; a failure fails it, and
+// `beside`, renamed into the same directory, with it.
+void sync_names(outputs& o, const include_file& file, const include_file* beside) {
+    int error = platform::sync_directory(file.target);
+    if (error == 0) return;
+    report_failure(o, "cannot write", file.name, platform::failure_text(error));
+    if (beside) report_failure(o, "cannot write", beside->name, platform::failure_text(error));
+}
+
 }  // namespace
 
 void report(outputs& o, std::string_view text) {
@@ -71,16 +80,9 @@ int write_outputs(outputs& o, const report_texts& t) {
     bool cts_placed = cts && commit_table(o, o.cts_file, t.cts);
     bool iat_placed = iat && commit_table(o, o.iat_file, t.iat);
     // The names on disk: one sync of a directory makes every rename into it durable.
-    include_file* placed[2] = {cts_placed ? &o.cts_file : nullptr, iat_placed ? &o.iat_file : nullptr};
-    for (int i = 0; i < 2; ++i) {
-        if (!placed[i]) continue;
-        if (i == 1 && placed[0] && platform::same_directory(placed[0]->target, placed[1]->target)) continue;
-        if (int error = platform::sync_directory(placed[i]->target)) {
-            for (int j = i; j < 2; ++j)
-                if (placed[j] && (j == i || platform::same_directory(placed[i]->target, placed[j]->target)))
-                    report_failure(o, "cannot write", placed[j]->name, platform::failure_text(error));
-        }
-    }
+    bool shared = cts_placed && iat_placed && platform::same_directory(o.cts_file.target, o.iat_file.target);
+    if (cts_placed) sync_names(o, o.cts_file, shared ? &o.iat_file : nullptr);
+    if (iat_placed && !shared) sync_names(o, o.iat_file, nullptr);
     return finish_outputs(o);
 }
 

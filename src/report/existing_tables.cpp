@@ -84,7 +84,7 @@ std::size_t first_difference(std::string_view a, std::string_view b) {
 std::string unusable_circuit(const request& s, const table_curve& circuit) {
     if (!(s.bias > 0.0) || !std::isfinite(s.bias))
         return "--read needs the bias resistor (-b) as a positive number of ohms, not " + general_text(s.bias);
-    if (std::all_of(circuit.failure.begin() + 1, circuit.failure.end() - 1, [](bool f) { return f; }))
+    if (reads_no_count(circuit))
         return "--read: no count from 1 to 254 can come from this circuit, so no byte can be read back: " +
                circuit_text(s.wired());
     return "";

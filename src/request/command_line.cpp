@@ -103,6 +103,19 @@ int one_table_a_file(request_reader& s) {
     return exit_failed;
 }
 
+// -c or -i: the table `name` asked for (with --check, to compare).
+int ask_table(request_reader& s, bool& asked, bool& creatable, std::string& target, const char* name,
+              const char* which, const char* arg) {
+    if (s.check) {
+        asked = true;
+        return parse_accepted;
+    }
+    if (asked && creatable) return reject(s, std::string(which) + " file already opened.", arg);
+    asked = true;
+    creatable = judge_table(s, name, target);
+    return one_table_a_file(s);
+}
+
 }  // namespace
 
 void parse_value_list(const char* text, double (&buffer)[3], int& count) {
@@ -939,24 +952,14 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
             s.unit_given = 'F';
             continue;
         case 'c':
-            if (s.check) {
-                s.cts = true;
-                continue;
-            }
-            if (s.cts && s.cts_creatable) return reject(s, "CTS file already opened.", arg);
-            s.cts = true;
-            s.cts_creatable = judge_table(s, "thermfactor.inc", s.cts_target);
-            if (int status = one_table_a_file(s); status != parse_accepted) return status;
+            if (int status = ask_table(s, s.cts, s.cts_creatable, s.cts_target, "thermfactor.inc", "CTS", arg);
+                status != parse_accepted)
+                return status;
             continue;
         case 'i':
-            if (s.check) {
-                s.iat = true;
-                continue;
-            }
-            if (s.iat && s.iat_creatable) return reject(s, "IAT file already opened.", arg);
-            s.iat = true;
-            s.iat_creatable = judge_table(s, "airdenfactor.inc", s.iat_target);
-            if (int status = one_table_a_file(s); status != parse_accepted) return status;
+            if (int status = ask_table(s, s.iat, s.iat_creatable, s.iat_target, "airdenfactor.inc", "IAT", arg);
+                status != parse_accepted)
+                return status;
             continue;
         case 'b':
         case 'l':

@@ -1,5 +1,6 @@
 #include "table/table_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,6 +25,10 @@ int coolant_byte(double fahrenheit) {
 double density_factor(double fahrenheit) {
     // 24055.809477988936 is the double nearest 1 / 0.00004157.
     return 37.943 / ((fahrenheit - (-459.7)) * 1728.0) * 24055.809477988936 * 100.0;
+}
+
+bool reads_no_count(const table_curve& curve) {
+    return std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; });
 }
 
 table_curve interpolated_curve(const interpolation& rows, const request& r) {

@@ -26,6 +26,10 @@ struct table_curve {
     std::array<bool, 256> held{};
 };
 
+// Whether no count from 1 to 254 can come from the circuit: every byte
+// would be a sensor failure, and nothing can be read by it.
+bool reads_no_count(const table_curve& curve);
+
 // The table of sensor `c` through the wiring `w`.
 table_curve compute_curve(const coefficients& c, const wiring& w);
 
