@@ -119,17 +119,30 @@ marks = groups.get("measured points (°F)", "").count("<use xlink:href='#gpPt")
 if marks != 3 + 1:  # the legend's sample and one a point
     sys.exit(f"measured points: {marks} marks in {list(groups)}")
 PY
-  # The report of --tolerance: the band and the curve, each over counts 1..254.
+  # The report of --tolerance: how far each count may be off, both sides, on
+  # an axis of their own: the y axis spans the band's few degrees, not the curve's hundreds.
   "$3" --sensor gm --tolerance 1,1,0.1 | "$plot" band.svg
   python3 - band.svg <<'PY'
 import re, sys
 svg = open(sys.argv[1]).read()
 titles = re.findall(r"<title>([^<]*)</title>", svg)
-for want in ("band (lowest to highest)", "temperature (°F)"):
+for want in ("colder side (lowest - own)", "hotter side (highest - own)"):
     if want not in titles:
         sys.exit(f"no curve named {want!r}: {titles}")
 if "how far each count can be trusted (R25 ±1 %, B ±1 %" not in svg:
     sys.exit("the tolerances are not in the title")
+if "how far the true temperature may be from it (°F)" not in svg:
+    sys.exit("the band's axis is not its own")
+# The y axis's tick labels come first, rising: the band's size (a few
+# degrees for 1 %), not the curve's hundreds.
+ticks = [float(t) for t in re.findall(r"<text><tspan[^>]*>\s*(-?[\d.]+)\s*</tspan></text>", svg)]
+y = ticks[:1]
+for t in ticks[1:]:
+    if t <= y[-1]:
+        break
+    y.append(t)
+if len(y) < 3 or max(abs(t) for t in y) > 20:
+    sys.exit(f"the y axis's tick labels: {y}")
 PY
   # Temperatures that are not numbers: one line saying so, no picture.
   status=0

@@ -1319,6 +1319,36 @@ TEST_F(EndToEnd, ADatalogGroupedByCount) {
     EXPECT_GT(compared, 150);
 }
 
+// A log's table is the curve fitted to its groups; the air range reaches
+// -40 °F, the log -10 °C (14 °F): the counts in between are extrapolated,
+// named, and under --strict nothing is written.
+TEST_F(EndToEnd, CountsBeyondALogAreNamed) {
+    std::ostringstream log;
+    log << "T(°C),counts\n";
+    for (int i = 0; i <= 4000; ++i) {
+        double t = -10.0 + 110.0 * i / 4000.0;
+        double r = 10000.0 * std::exp(3950.0 * (1.0 / (t + 273.15) - 1.0 / 298.15));
+        log << t << "," << std::lround(255.0 * r / (r + 2490.0)) << "\n";
+    }
+    write_file(work / "log.csv", log.str());
+    outcome o = run({"--points", "log.csv", "--log", "-i"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::size_t at = o.err.find("thermtab: warning: the log's rows reach ");
+    ASSERT_NE(at, std::string::npos) << o.err;
+    std::string warning = o.err.substr(at, o.err.find('\n', at) - at);
+    EXPECT_NE(warning.find(" (colder than "), std::string::npos) << warning;
+    EXPECT_NE(warning.find("extrapolated, so part of the air range, -40 to 150 °F, was never logged"), std::string::npos)
+        << warning;
+    // The colder counts named run up to the count of -40 °F, by hand 255 R / (R + 2490) with R = R(-40 °C).
+    double cold = 10000.0 * std::exp(3950.0 * (1.0 / 233.15 - 1.0 / 298.15));
+    int count_at_minus_40 = static_cast<int>(255.0 * cold / (cold + 2490.0));
+    EXPECT_NE(warning.find(" to " + std::to_string(count_at_minus_40) + " (colder than "), std::string::npos) << warning;
+    fs::remove(work / "airdenfactor.inc");
+    o = run({"--points", "log.csv", "--log", "-i", "--strict"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(files(), (names{"log.csv"}));
+}
+
 // --tolerance and --suggest-bias on the command line: refusals, and what
 // they leave of the tables.
 TEST_F(EndToEnd, ToleranceAndSuggestBias) {
@@ -1327,15 +1357,28 @@ TEST_F(EndToEnd, ToleranceAndSuggestBias) {
         int status;
         std::string err;  // all of it, or its start where it ends in "..."
     } refused[] = {
-        {{"--tolerance", "-1,1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"-1,1\"\n" + try_help},
+        {{"--tolerance", "-1,1"}, 2,
+         "thermtab: --tolerance: -1 % for R25 is negative: each figure is 0 or more and below 100, in \"-1,1\"\n" + try_help},
+        {{"--tolerance", "1000,1,0"}, 2,
+         "thermtab: --tolerance: 1000 % for R25 is 100 % or more, so a sensor could read anything: each figure is 0 or "
+         "more and below 100, in \"1000,1,0\"\n" + try_help},
+        {{"--tolerance", "1,1,100%"}, 2,
+         "thermtab: --tolerance: 100 % for the bias is 100 % or more, so a sensor could read anything: each figure is 0 "
+         "or more and below 100, in \"1,1,100%\"\n" + try_help},
         {{"--tolerance", "1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1\"\n" + try_help},
         {{"--tolerance", "1,1,1,1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1,1,1,1\"\n" + try_help},
+        {{"--tolerance", "1,1%%"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1,1%%\"\n" + try_help},
         {{"--suggest-bias", "-40,130"}, 2,
-         "thermtab: --suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,130C, not \"-40,130\"\n" + try_help},
+         "thermtab: --suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, not \"-40,130\"\n" + try_help},
         {{"--suggest-bias", "130C,-40C"}, 2, "thermtab: --suggest-bias needs LOW below HIGH, not \"130C,-40C\"\n" + try_help},
         {{"--suggest-bias", "-200C,400C"}, 2,
-         "thermtab: --suggest-bias: no standard bias from 100 ohm to 1 Mohm reads -328.00 to 752.00 °F with this sensor "
-         "and circuit: both ends must lie between the temperatures of counts 1 and 254\n"},
+         "thermtab: --suggest-bias: no standard bias from 100 ohm to 1 Mohm reads -200.00 to 400.00 °C with this sensor "
+         "and circuit: every temperature from -200.00 to 400.00 °C must read on counts 2 to 253, off the sensor-failure "
+         "counts\n"},
+        {{"--dissipation", "2"}, 2,
+         "thermtab: --dissipation weighs the self-heating of --suggest-bias, and none was asked for\n" + try_help},
+        {{"--suggest-bias", "0C,100C", "--dissipation", "0"}, 2,
+         "thermtab: --dissipation needs the sensor's dissipation constant, a positive number of mW/K, not \"0\"\n" + try_help},
         {{"--suggest-bias", "-40C,130C", "-c"}, 2, "thermtab: --suggest-bias takes no -c or -i: it writes no table\n" + try_help},
         {{"--tolerance", "1,1", "--check", "-c"}, 2, "thermtab: --tolerance takes no --check\n" + try_help},
     };
@@ -1363,7 +1406,8 @@ TEST_F(EndToEnd, ToleranceAndSuggestBias) {
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(files(), names{});
-    // The suggestion: five lines and the current bias, each starting with plain ohms.
+    // The suggestion: five lines and the current bias, each six plain
+    // numbers starting with plain ohms, under headings in the range's unit.
     o = run({"--sensor", "gm", "--suggest-bias", "32F,250F"});
     EXPECT_EQ(o.status, 0);
     std::istringstream lines(o.out);
@@ -1372,7 +1416,28 @@ TEST_F(EndToEnd, ToleranceAndSuggestBias) {
         if (line[0] != '#') rows.push_back(line);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[5].substr(0, 5), "2490 ");
-    EXPECT_NE(rows[5].find("(the current bias)"), std::string::npos);
+    for (const std::string& row : rows) {
+        std::istringstream fields(row);
+        double value;
+        int count = 0;
+        while (fields >> value) ++count;
+        EXPECT_EQ(count, 6) << row;
+        EXPECT_TRUE(fields.eof()) << row;
+    }
+    EXPECT_NE(o.out.find("\n# the current bias:\n2490 "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n# bias (ohm), largest error (°F), where (°F), its step part (°F), its self-heating part "
+                         "(°F), the sensor's largest power (mW)\n"),
+              std::string::npos);
+    EXPECT_NE(o.out.find("\n# above 215 °F the coolant byte reads 215 °F whatever the bias"), std::string::npos);
+    EXPECT_NE(o.out.find("\n# self-heating: the power the circuit puts into the sensor over its dissipation constant, "
+                         "4 mW/K"),
+              std::string::npos);
+    // In °C, and within the coolant byte's reach: no line about its ceiling.
+    o = run({"--sensor", "gm", "--suggest-bias", "40C,100C", "--dissipation", "2.5"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("largest error (°C), where (°C)"), std::string::npos);
+    EXPECT_NE(o.out.find("dissipation constant, 2.5 mW/K (--dissipation)\n"), std::string::npos);
+    EXPECT_EQ(o.out.find("215 °F"), std::string::npos);
     EXPECT_EQ(files(), names{});
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -27,18 +28,34 @@ ld fahrenheit_at(ld ohms) { return kelvin_at(ohms) * 9 / 5 - 459.67L; }
 // The stock divider at a (fractional) count.
 ld ohms_at(ld bias, ld count) { return bias / (255 / count - 1); }
 
-// The band of count `n` as the makers' formula and the circuit give it.
+// The sensor's combined tolerance at `kelvin` by the makers' formula.
+ld tolerance_at(ld kelvin, ld r25_off, ld beta_off) { return r25_off + beta_off * beta * std::fabs(1 / kelvin - 1 / t25); }
+ld ohms_of(ld kelvin) { return r25 * std::exp(beta * (1 / kelvin - 1 / t25)); }
+
+// The root of a falling function between `low` and `high` by halving.
+template <class F>
+ld falling_root(F f, ld low, ld high) {
+    for (int i = 0; i < 200; ++i) {
+        ld middle = (low + high) / 2;
+        (f(middle) > 0 ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// The band of count `n`: the true temperatures whose resistance, off by the
+// sensor's tolerance there, reaches the reading. The reading's highest
+// resistance is half a count up with the bias high, its lowest half a count
+// down with the bias low (the divider rises with both). Both edges by
+// halving in kelvin, in long double.
 void band_by_hand(int n, ld r25_off, ld beta_off, ld bias_off, ld& lowest, ld& highest) {
-    ld t = kelvin_at(ohms_at(2490, n));
-    ld off = r25_off + beta_off * beta * std::fabs(1 / t - 1 / t25);
-    lowest = highest = fahrenheit_at(ohms_at(2490, n));
-    for (ld half : {-0.5L, 0.5L})
-        for (ld b : {-bias_off, bias_off})
-            for (ld s : {-off, off}) {
-                ld f = fahrenheit_at(ohms_at(2490 * (1 + b), n + half) * (1 + s));
-                lowest = std::min(lowest, f);
-                highest = std::max(highest, f);
-            }
+    ld nominal = kelvin_at(ohms_at(2490, n));
+    ld high_reading = ohms_at(2490 * (1 + bias_off), n + 0.5L), low_reading = ohms_at(2490 * (1 - bias_off), n - 0.5L);
+    ld cold = falling_root([&](ld k) { return std::log(ohms_of(k) * (1 - tolerance_at(k, r25_off, beta_off))) - std::log(high_reading); },
+                           nominal - 150, nominal);
+    ld hot = falling_root([&](ld k) { return std::log(ohms_of(k) * (1 + tolerance_at(k, r25_off, beta_off))) - std::log(low_reading); },
+                          nominal, nominal + 150);
+    lowest = cold * 9 / 5 - 459.67L;
+    highest = hot * 9 / 5 - 459.67L;
 }
 
 struct parsed {
@@ -57,17 +74,17 @@ parsed sensor(std::vector<const char*> more = {}) {
     return p;
 }
 
-TEST(Tolerance, TheSensorsPartIsTheMakersFormula) {
-    // By hand: dR/R = 1 % + 1 % x 3500 x |1/T - 1/298.15|, the temperature
-    // read at R (1 +- dR/R). At 25 °C that is 1 %: -0.2525/+0.2555 °C (the
-    // +-0.25 of the issue); at 100 °C 3.359 %: -1.31/+1.36 °C (linearised
-    // +-1.34; the makers print +-0.3 and +-1.3).
-    for (auto [celsius, minus, plus] : {std::tuple{25.0L, 0.2525L, 0.2555L}, std::tuple{100.0L, 1.31L, 1.36L}}) {
-        ld t = celsius + 273.15L;
-        ld off = 0.01L + 0.01L * beta * std::fabs(1 / t - 1 / t25);
-        ld r = r25 * std::exp(beta * (1 / t - 1 / t25));
-        EXPECT_NEAR(static_cast<double>(t - kelvin_at(r * (1 + off))), static_cast<double>(minus), 0.005);
-        EXPECT_NEAR(static_cast<double>(kelvin_at(r * (1 - off)) - t), static_cast<double>(plus), 0.005);
+TEST(Tolerance, TheSensorsPartIsTheMakersFormulaAtTheTrueTemperature) {
+    // By hand: a sensor truly at T reads R(T) (1 +- dR/R), dR/R = 1 % + 1 % x
+    // 3500 x |1/T - 1/298.15| taken at T. The true temperatures that read as
+    // R(100 °C) are 1.34 °C below and 1.33 °C above it (the makers print
+    // +-1.3); at 25 °C 0.25 °C either way (+-0.3 printed).
+    for (auto [celsius, minus, plus] : {std::tuple{25.0L, 0.253L, 0.253L}, std::tuple{100.0L, 1.34L, 1.33L}}) {
+        ld t = celsius + 273.15L, r = ohms_of(t);
+        ld cold = falling_root([&](ld k) { return std::log(ohms_of(k) * (1 - tolerance_at(k, 0.01L, 0.01L)) / r); }, t - 20, t);
+        ld hot = falling_root([&](ld k) { return std::log(ohms_of(k) * (1 + tolerance_at(k, 0.01L, 0.01L)) / r); }, t, t + 20);
+        EXPECT_NEAR(static_cast<double>(t - cold), static_cast<double>(minus), 0.005);
+        EXPECT_NEAR(static_cast<double>(hot - t), static_cast<double>(plus), 0.005);
     }
     EXPECT_NEAR(curve_beta(sensor().c), 3500.0, 1e-6);
 }
@@ -81,6 +98,7 @@ TEST(Tolerance, EveryCountsBandAsWorkedByHand) {
         {"0,0", 0.0L, 0.0L, 0.0L},            // half a count alone
         {"0,0,1", 0.0L, 0.0L, 0.01L},         // the bias part, with half a count
         {"1,1,0.1", 0.01L, 0.01L, 0.001L},    // all three
+        {"5%,10%,1%", 0.05L, 0.10L, 0.01L},   // wide, with the percent signs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
@@ -92,6 +110,7 @@ TEST(Tolerance, EveryCountsBandAsWorkedByHand) {
             band_by_hand(n, c.r25_off, c.beta_off, c.bias_off, lowest, highest);
             EXPECT_NEAR(bands[n].lowest, static_cast<double>(lowest), 1e-6) << n;
             EXPECT_NEAR(bands[n].highest, static_cast<double>(highest), 1e-6) << n;
+            EXPECT_FALSE(bands[n].open_low || bands[n].open_high) << n;
             EXPECT_NEAR(bands[n].temperature, static_cast<double>(fahrenheit_at(ohms_at(2490, n))), 1e-6) << n;
         }
         // Half a count alone is the temperatures at the counts' midpoints.
@@ -145,33 +164,120 @@ std::vector<double> e96_by_hand() {
     return values;
 }
 
-TEST(SuggestBias, TheBestOfABruteForceSearch) {
+// Where the combined tolerance reaches 100 % the band has no bound: with B
+// off by 20 %, 1 % + 20 % x 3500 x (1/T - 1/298.15) = 1 at 1/T = 1/298.15 +
+// 0.99/700, -82.18 °F. A sensor that cold may read as anything, so a count
+// whose band reaches it is open below; the rest keep both bounds.
+TEST(Tolerance, ASideWhereTheToleranceReachesAHundredPercentIsOpen) {
+    ld full = 1 / (1 / t25 + 0.99L / 700);
+    parsed p = sensor({"--tolerance", "1,20"});
+    const std::array<double, 3>& t = *p.r.tolerance;
+    tolerances tol{t[0], t[1], t[2]};
+    EXPECT_NEAR(where_tolerance_is_full(tol, curve_beta(p.c)).cold, static_cast<double>(full), 1e-6);
+    auto bands = tolerance_bands(p.c, p.r.wired(), p.curve, tol);
+    EXPECT_TRUE(bands[254].open_low);
+    EXPECT_FALSE(bands[254].open_high);
+    for (int n : {20, 128, 200}) {
+        EXPECT_FALSE(bands[n].open_low || bands[n].open_high) << n;
+        ld lowest, highest;
+        band_by_hand(n, 0.01L, 0.2L, 0.0L, lowest, highest);
+        EXPECT_NEAR(bands[n].lowest, static_cast<double>(lowest), 1e-6) << n;
+        EXPECT_NEAR(bands[n].highest, static_cast<double>(highest), 1e-6) << n;
+    }
+    std::string text = tolerance_report(p.r, p.c, p.curve);
+    EXPECT_NE(text.find("# colder than -82.18 °F the sensor's tolerance reaches 100 %"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n254 "), std::string::npos);
+    EXPECT_NE(text.find(" open "), std::string::npos);
+    EXPECT_NE(text.find("# open below: counts "), std::string::npos);
+}
+
+// A bias judged by brute force on the beta sensor (B, R25) through the
+// stock 5 V divider: every 0.01 °F of the range, half the step of the two
+// counts around it plus the sensor's self-heating, 25 R / (R + bias)^2 over
+// the dissipation constant (W/K), in °F. No value: the range from the colder
+// of LOW and -40 °F to HIGH does not read on counts 2..253.
+std::optional<ld> brute_error(ld b, ld r0, ld bias, ld low, ld high, ld dissipation) {
+    auto ohms = [&](ld f) { return r0 * std::exp(b * (1 / ((f + 459.67L) * 5 / 9) - 1 / t25)); };
+    auto count_of = [&](ld f) { return 255 * ohms(f) / (ohms(f) + bias); };
+    auto fahrenheit_of_count = [&](ld n) { return 1 / (1 / t25 + std::log(ohms_at(bias, n) / r0) / b) * 9 / 5 - 459.67L; };
+    for (ld end : {std::min(low, -40.0L), high})
+        if (!(count_of(end) >= 1.5L && count_of(end) < 253.5L)) return std::nullopt;
+    ld worst = 0;
+    for (ld f = low; f <= high + 1e-9L; f += 0.01L) {
+        ld n = std::floor(count_of(f));
+        ld half = std::fabs(fahrenheit_of_count(n) - fahrenheit_of_count(n + 1)) / 2;
+        ld r = ohms(f);
+        ld heating = 25 * r / ((r + bias) * (r + bias)) / dissipation * 1.8L;
+        worst = std::max(worst, half + heating);
+    }
+    return worst;
+}
+
+struct ranked_case {
+    const char* name;
+    std::vector<const char*> args;
+    ld b, r0, low, high, dissipation;
+};
+
+TEST(SuggestBias, TheFiveBestAreTheBestOfABruteForceSearch) {
     EXPECT_EQ(e96_values(), e96_by_hand());
-    for (auto [low, high] : {std::pair{-40.0, 266.0}, std::pair{32.0, 250.0}, std::pair{0.0, 120.0}}) {
-        SCOPED_TRACE(low);
-        parsed p = sensor();
-        // Every value: both ends strictly inside counts 1..254, the largest
-        // step between neighbours that are both in the range.
-        std::vector<std::pair<double, double>> held;  // step, bias
-        for (double bias : e96_by_hand()) {
-            wiring w{bias, {}};
-            table_curve curve = compute_curve(p.c, w);
-            double a = curve.fahrenheit[1], b = curve.fahrenheit[254];
-            if (!(std::min(a, b) < low && high < std::max(a, b))) continue;
-            double worst = 0.0;
-            for (int n = 1; n < 254; ++n) {
-                double t = curve.fahrenheit[n], u = curve.fahrenheit[n + 1];
-                if (t >= low && t <= high && u >= low && u <= high) worst = std::max(worst, std::fabs(t - u));
-            }
-            held.push_back({worst, bias});
-        }
-        std::sort(held.begin(), held.end());  // ties: the smaller resistor first
-        std::vector<bias_judgement> best = best_biases(p.c, p.r.wired(), low, high);
+    const ranked_case cases[] = {
+        {"B 3950, 20 to 30 °C", {"--beta", "3950,10000"}, 3950, 10000, 68, 86, 0.004L},
+        {"B 3500, -40 to 100 °C", {"--beta", "3500,10000"}, 3500, 10000, -40, 212, 0.004L},
+        {"B 3500, 0 to 120 °F, the step alone", {"--beta", "3500,10000"}, 3500, 10000, 0, 120, 100.0L},
+    };
+    for (const ranked_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        request r;
+        ASSERT_EQ(testing::parse(c.args, r), parse_accepted);
+        coefficients k = solve_coefficients(r);
+        std::vector<bias_judgement> best = best_biases(k, r.wired(), static_cast<double>(c.low),
+                                                       static_cast<double>(c.high), static_cast<double>(c.dissipation));
         ASSERT_EQ(best.size(), 5u);
-        for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(best[i].bias, held[i].second) << i;
-            EXPECT_EQ(best[i].worst_step, held[i].first) << i;
+        ld fifth = 0;
+        for (const bias_judgement& j : best) {
+            std::optional<ld> brute = brute_error(c.b, c.r0, j.bias, c.low, c.high, c.dissipation);
+            ASSERT_TRUE(brute) << j.bias;
+            EXPECT_NEAR(j.error, static_cast<double>(*brute), 0.01) << j.bias;
+            fifth = std::max(fifth, *brute);
         }
+        // No value left out reads the range better.
+        for (double bias : e96_by_hand()) {
+            if (std::any_of(best.begin(), best.end(), [&](const bias_judgement& j) { return j.bias == bias; })) continue;
+            std::optional<ld> brute = brute_error(c.b, c.r0, bias, c.low, c.high, c.dissipation);
+            if (brute) {
+                EXPECT_GE(static_cast<double>(*brute), static_cast<double>(fifth) - 0.01) << bias;
+            }
+        }
+    }
+}
+
+TEST(SuggestBias, ARangeInsideOneCountIsNotScoredZero) {
+    // 20 to 30 °C on a 10 kOhm, B 3950 sensor: the first choice reads them
+    // several counts apart (255 R / (R + bias) by hand), not within one.
+    request r;
+    ASSERT_EQ(testing::parse({"--beta", "3950,10000"}, r), parse_accepted);
+    std::vector<bias_judgement> best = best_biases(solve_coefficients(r), r.wired(), 68.0, 86.0, 0.004);
+    ASSERT_FALSE(best.empty());
+    auto count_at = [&](ld celsius) {
+        ld ohms = 10000 * std::exp(3950 * (1 / (celsius + 273.15L) - 1 / t25));
+        return 255 * ohms / (ohms + best[0].bias);
+    };
+    EXPECT_GE(static_cast<double>(count_at(20) - count_at(30)), 5.0) << best[0].bias;
+    EXPECT_GT(best[0].error, 0.0);
+}
+
+TEST(SuggestBias, AColdStartStaysOffTheOpenSensorCount) {
+    // GM's sensor is 100 kOhm at -40 °C (-40 °F) as published: on the stock
+    // divider that reads count 255 x 100000 / (100000 + bias), which stays
+    // below 253.5 only from a bias of 100000 x (255/253.5 - 1) = 591.7 ohm.
+    request r;
+    ASSERT_EQ(testing::parse({"--sensor", "gm"}, r), parse_accepted);
+    std::vector<bias_judgement> best = best_biases(solve_coefficients(r), r.wired(), 104.0, 248.0, 0.004);
+    ASSERT_FALSE(best.empty());
+    for (const bias_judgement& j : best) {
+        EXPECT_GE(j.bias, 591.7) << j.bias;
+        EXPECT_LT(255.0 * 100000.0 / (100000.0 + j.bias), 253.5) << j.bias;
     }
 }
 

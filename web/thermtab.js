@@ -133,8 +133,8 @@
   // options with a value (attached, or the next argument whatever it is) and
   // the long options with one (--name=value or the next argument).
   const shortWithValue = "blrst";
-  const longWithValue = ["adc-ref", "beta", "divider", "measured-on", "parallel", "points", "r25", "read", "sensor",
-    "series", "suggest-bias", "supply", "tolerance"];
+  const longWithValue = ["adc-ref", "beta", "dissipation", "divider", "measured-on", "parallel", "points", "r25", "read",
+    "sensor", "series", "suggest-bias", "supply", "tolerance"];
   // Long options without a value that the form shows as a tick.
   const flagKeys = ["strict", "log", "interpolate", "voltage-output"];
   // The arguments the form shows, each in its fields.
@@ -352,14 +352,58 @@
     return bytes;
   }
 
-  // The rows of --tolerance: "count temperature lowest highest step".
+  // The rows of --tolerance: "count temperature lowest highest step"; a side
+  // with no bound says "open".
   function bandRows(reportText) {
     const rows = {};
     for (const line of reportText.split("\n")) {
       const m = /^(\d+) (\S+) (\S+) (\S+) (\S+)$/.exec(line);
-      if (m) rows[+m[1]] = { lowest: +m[3], highest: +m[4] };
+      if (m) rows[+m[1]] = { temperature: +m[2], lowest: m[3], highest: m[4] };
     }
     return rows;
+  }
+
+  // How far each count may be off, on an axis of its own: the band's two
+  // sides less the count's own temperature, against that temperature, over
+  // -40..250 °F where an engine reads (on the curve's axis a band of a few
+  // degrees would be under a pixel).
+  function drawBand(band) {
+    const svg = $("band-plot");
+    svg.innerHTML = "";
+    const rows = band ? Object.values(band).filter((r) => r.temperature >= -40 && r.temperature <= 250 &&
+      isFinite(+r.lowest) && isFinite(+r.highest)).sort((a, b) => a.temperature - b.temperature) : [];
+    svg.hidden = rows.length === 0;
+    if (rows.length === 0) return;
+    const width = Math.max(Math.floor(svg.getBoundingClientRect().width) - 2, 240);
+    const height = Math.round(Math.max(width / 2.5, 200));
+    const left = 44, right = 10, top = 10, bottom = 40;
+    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+    let most = 1;
+    for (const r of rows) most = Math.max(most, r.temperature - +r.lowest, +r.highest - r.temperature);
+    const limit = Math.ceil(most);
+    const x = (t) => left + ((width - left - right) * (t + 40)) / 290;
+    const y = (d) => top + ((height - top - bottom) * (limit - d)) / (2 * limit);
+    const ns = "http://www.w3.org/2000/svg";
+    const add = (name, attributes, content) => {
+      const e = document.createElementNS(ns, name);
+      for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, v);
+      if (content) e.textContent = content;
+      svg.appendChild(e);
+      return e;
+    };
+    const step = limit > 20 ? 10 : limit > 8 ? 4 : limit > 4 ? 2 : 1;
+    for (let d = -Math.floor(limit / step) * step; d <= limit; d += step) {
+      add("line", { x1: left, x2: width - right, y1: y(d), y2: y(d), class: "grid" });
+      add("text", { x: left - 5, y: y(d) + 4, class: "tick", "text-anchor": "end" }, (d > 0 ? "+" : "") + d);
+    }
+    for (let t = -40; t <= 250; t += width < 400 ? 100 : 50)
+      add("text", { x: x(t), y: height - 22, class: "tick", "text-anchor": "middle" }, String(t));
+    add("text", { x: (left + width - right) / 2, y: height - 5, class: "axis", "text-anchor": "middle" },
+      "the count's own temperature (°F); up: how much hotter, down: how much colder it may truly be");
+    const edge = rows.map((r) => x(r.temperature) + "," + y(+r.highest - r.temperature))
+      .concat(rows.slice().reverse().map((r) => x(r.temperature) + "," + y(+r.lowest - r.temperature)));
+    add("polygon", { points: edge.join(" "), class: "band" });
+    add("line", { x1: left, x2: width - right, y1: y(0), y2: y(0), class: "own" });
   }
 
   let lastPlot = null;
@@ -370,6 +414,7 @@
   // than the page's.
   function plot(series, coolantBytes, band) {
     lastPlot = { series, coolantBytes, band };
+    drawBand(band);
     const svg = $("plot");
     const shown = series.filter((s) => s.rows.length);
     svg.innerHTML = "";
@@ -389,8 +434,6 @@
     const values = [];
     for (const s of shown) for (const r of s.rows) if (isFinite(+r.temperature)) values.push(+r.temperature);
     for (let i = 1; i < coolantBytes.length - 1; i++) values.push(coolantBytes[i] - 40);
-    const banded = band ? Object.keys(band).map(Number).sort((a, b) => a - b) : [];
-    for (const c of banded) if (isFinite(band[c].lowest) && isFinite(band[c].highest)) values.push(band[c].lowest, band[c].highest);
     const low = Math.max(Math.min(...values), -100), high = Math.min(Math.max(...values), 400);
     const x = (count) => left + ((width - left - right) * count) / 255;
     const y = (t) => top + ((height - top - bottom) * (high - Math.min(Math.max(t, low), high))) / (high - low || 1);
@@ -412,11 +455,6 @@
     add("text", { x: (left + width - right) / 2, y: height - 5, class: "axis", "text-anchor": "middle" }, "ADC count");
     const flashed = coolantBytes.map((b, i) => (i > 0 && i < 255 ? x(i) + "," + y(b - 40) : null)).filter(Boolean);
     if (flashed.length) add("polyline", { points: flashed.join(" "), class: "flashed" });
-    if (banded.length) {
-      const edge = banded.map((c) => x(c) + "," + y(band[c].highest))
-        .concat(banded.slice().reverse().map((c) => x(c) + "," + y(band[c].lowest)));
-      add("polygon", { points: edge.join(" "), class: "band" });
-    }
     for (const s of shown) {
       const points = s.rows.filter((r) => isFinite(+r.temperature));
       add("polyline", { points: points.map((r) => x(r.count) + "," + y(+r.temperature)).join(" "), class: s.cls });
@@ -431,7 +469,6 @@
       key.append(swatch, text + " ");
     };
     for (const s of shown) keyEntry(s.color, s.label);
-    if (banded.length) keyEntry("#f5b7b1", "band each count may stand for (°F)");
     if (flashed.length) keyEntry("#d7bde2", "coolant byte as flashed (°F, held to −40..215)");
 
     // The read-out: by pointer (mouse, pen or a finger) and by keyboard.
@@ -650,17 +687,61 @@
       $("band-status").textContent = refusal(out.messages);
       return null;
     }
-    const summary = out.console.split("\n").filter((l) => /^# (sensor|not in the band|worst step)/.test(l));
+    // The report's summary as it says it: the tolerances, the band near
+    // 32..212 °F, the resolution and any open side; not the rows' heading.
+    const lines = out.console.split("\n");
+    const summary = lines.slice(1, lines.findIndex((l) => l.startsWith("# count temperature")))
+      .filter((l) => l.startsWith("# "));
     $("band-status").textContent = summary.map((l) => l.slice(2)).join("\n");
     return bandRows(out.console);
   }
 
   // The best standard bias resistors for a range, from the coolant command line.
+  // The report's lines become a table under its own headings (the "#" line
+  // that names the columns); a choice fills the bias field.
   function suggestBias() {
     const range = $("bias-low").value.trim() + "," + $("bias-high").value.trim();
     const out = run(tokensOf(coolant.items).concat(["--suggest-bias", range]), filesOf(coolant));
+    const table = $("suggestion-table");
+    table.innerHTML = "";
     $("suggestion").hidden = false;
-    $("suggestion").textContent = out.status === 0 ? out.console.replace(/\n$/, "") : refusal(out.messages);
+    if (out.status !== 0) {
+      $("suggestion-notes").textContent = refusal(out.messages);
+      return;
+    }
+    const lines = out.console.replace(/\n$/, "").split("\n");
+    const headingAt = lines.findIndex((l) => /^# bias \(ohm\), /.test(l));
+    $("suggestion-notes").textContent = lines.slice(0, headingAt).map((l) => l.replace(/^# /, "")).join("\n");
+    const cell = (row, tag, text) => {
+      const c = document.createElement(tag);
+      c.textContent = text;
+      row.append(c);
+      return c;
+    };
+    const head = table.createTHead().insertRow();
+    for (const heading of lines[headingAt].slice(2).split(/, (?=[a-z])/)) cell(head, "th", heading).scope = "col";
+    cell(head, "th", "").scope = "col";
+    const body = table.createTBody();
+    let current = false;
+    for (const line of lines.slice(headingAt + 1)) {
+      if (line.startsWith("# the current bias")) {
+        current = true;
+        continue;
+      }
+      const row = body.insertRow();
+      for (const field of line.split(" ")) cell(row, "td", field);
+      const ohms = line.split(" ")[0];
+      const choose = document.createElement("button");
+      choose.type = "button";
+      choose.textContent = current ? "current" : "use " + ohms + " ohm";
+      choose.disabled = current;
+      choose.addEventListener("click", () => {
+        const field = coolant.el("bias");
+        field.value = ohms;
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      row.insertCell().append(choose);
+    }
   }
 
   // A table's bytes in the address as they are: UTF-8 text reads as

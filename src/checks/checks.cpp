@@ -313,6 +313,40 @@ void check_held(const table_curve& curve, const engine_range& range, std::vector
                        " is held; rows that reach further would fill it");
 }
 
+// A log's table follows the curve fitted to its groups; beyond the coldest
+// and hottest of them that curve is extrapolated: where that fills part of
+// the engine's range, the counts it fills are named.
+void check_extrapolated(const request& s, const table_curve& curve, const engine_range& range,
+                        std::vector<std::string>& findings) {
+    std::span<const calibration_point> rows = confirmation_points(s);
+    if (rows.empty()) return;
+    double coldest = kelvin_to_fahrenheit(rows.front().temperature), hottest = coldest;
+    for (const calibration_point& p : rows) {
+        coldest = std::min(coldest, kelvin_to_fahrenheit(p.temperature));
+        hottest = std::max(hottest, kelvin_to_fahrenheit(p.temperature));
+    }
+    std::vector<int> colder, hotter;
+    for (int adc = 1; adc <= 254; ++adc) {
+        double t = curve.fahrenheit[adc];
+        if (curve.failure[adc] || !(t >= range.low && t <= range.high)) continue;
+        // Within a degree (a coolant byte's step) of the rows is as good as on them.
+        if (t < coldest - 1.0) colder.push_back(adc);
+        if (t > hottest + 1.0) hotter.push_back(adc);
+    }
+    if (colder.empty() && hotter.empty()) return;
+    auto counts = [](const std::vector<int>& v, const char* side, double edge) {  // ascending
+        return (v.size() == 1 ? "count " + std::to_string(v.front())
+                              : "counts " + std::to_string(v.front()) + " to " + std::to_string(v.back())) +
+               " (" + side + " than " + degrees(edge) + ")";
+    };
+    std::string beyond;
+    if (!colder.empty()) beyond = counts(colder, "colder", coldest);
+    if (!hotter.empty()) beyond += (beyond.empty() ? "" : " and ") + counts(hotter, "hotter", hottest);
+    findings.push_back("the log's rows reach " + degrees(coldest) + " to " + degrees(hottest) + "; " + beyond +
+                       " lie beyond them, where the table follows the curve fitted to the rows, extrapolated, so part of " +
+                       range_text(range) + " was never logged; a log that reaches further would measure it");
+}
+
 // Where the circuit drives the pin to the ADC's full scale (or to zero)
 // before the sensor reaches the end of its range, the sensor beyond that
 // point reads as count 255 (or 0): a sensor failure to the firmware.
@@ -421,6 +455,7 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
         check_range(curve, *range, findings);
         if (curve_fitted) check_failure_ends(s.wired(), c, curve, *range, findings);
         if (s.interpolate) check_held(curve, *range, findings);
+        if (curve_fitted && s.log) check_extrapolated(s, curve, *range, findings);
     }
     return findings;
 }

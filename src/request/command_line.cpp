@@ -185,7 +185,7 @@ struct long_option {
 };
 
 const long_option long_options[] = {
-    {"adc-ref", true}, {"beta", true},     {"check", false},  {"divider", true},  {"help", false},
+    {"adc-ref", true}, {"beta", true},     {"check", false},  {"dissipation", true}, {"divider", true},  {"help", false},
     {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
     {"interpolate", false}, {"log", false}, {"measured-on", true}, {"series", true},
     {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
@@ -272,12 +272,17 @@ const char* const long_help_text =
     "                     resistor): --points rows are its volts, read through\n"
     "                     --adc-ref and --divider; implies --interpolate.\n"
     "   --tolerance R25,B[,BIAS]  Instead of the console table: for every count, the\n"
-    "                     temperatures it may stand for when the sensor's R25 and B\n"
-    "                     and the bias resistor are off by these percentages, with\n"
-    "                     half a count either side (-c and -i still write the tables).\n"
+    "                     true temperatures that can produce it when the sensor's\n"
+    "                     R25 and B and the bias resistor are off by these\n"
+    "                     percentages (each below 100), with half a count either\n"
+    "                     side (-c and -i still write the tables).\n"
     "   --suggest-bias LOW,HIGH  The five standard (E96) bias resistors that read\n"
-    "                     LOW..HIGH (with units: -40C,130C) in the smallest steps,\n"
-    "                     and the current one. Writes no table.\n"
+    "                     LOW..HIGH (with units: -40C,120C) with the smallest error\n"
+    "                     (half a count's step plus the sensor's self-heating), a\n"
+    "                     cold start at -40 F kept off the failure counts, and the\n"
+    "                     current one. Writes no table.\n"
+    "   --dissipation MW_PER_K  The sensor's dissipation constant for --suggest-bias\n"
+    "                     (default 4 mW/K, a leaded sensor in still air).\n"
     "   --version         Print the version and exit.\n"
     "   --help            Print this help on standard output and exit.\n";
 
@@ -466,6 +471,7 @@ std::string what_it_takes(std::string_view name) {
     if (name == "tolerance") return "R25,B[,BIAS]: the tolerances in percent";
     if (name == "measured-on") return "KEY=VALUE,...: the circuit the rows were measured on";
     if (name == "suggest-bias") return "LOW,HIGH: the range to read, each with its unit (C, F or K)";
+    if (name == "dissipation") return "the sensor's dissipation constant in mW/K";
     return "a positive number of ohms";
 }
 
@@ -599,15 +605,23 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
     return parse_accepted;
 }
 
-// --tolerance R25,B[,BIAS]: percentages, each 0 or more.
+// --tolerance R25,B[,BIAS]: percentages (a '%' after each allowed), each 0
+// or more and below 100: at 100 % a sensor could read anything at all.
 int read_tolerance_option(request_reader& s, const char* value) {
     std::string_view text(value);
     double parts[3] = {0.0, 0.0, 0.0};
+    const char* names[3] = {"R25", "B", "the bias"};
     int count = 0;
     bool sound = true;
     while (sound && count < 3) {
         std::size_t comma = text.find(',');
-        sound = read_finite(std::string(text.substr(0, comma)), parts[count]) && parts[count] >= 0.0;
+        std::string part(text.substr(0, comma));
+        if (!part.empty() && part.back() == '%') part.pop_back();
+        sound = read_finite(part, parts[count]);
+        if (sound && !(parts[count] >= 0.0 && parts[count] < 100.0))
+            return reject_long(s, "--tolerance: " + general_text(parts[count]) + " % for " + names[count] +
+                                      (parts[count] < 0.0 ? " is negative" : " is 100 % or more, so a sensor could read anything") +
+                                      ": each figure is 0 or more and below 100, in \"" + std::string(value) + "\"");
         ++count;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
@@ -620,10 +634,11 @@ int read_tolerance_option(request_reader& s, const char* value) {
     return parse_accepted;
 }
 
-// A temperature with its unit, "-40C", "250F", "300K" (or °C, °F), in °F.
-bool read_temperature_with_unit(std::string_view text, double& fahrenheit) {
+// A temperature with its unit, "-40C", "250F", "300K" (or °C, °F), in °F;
+// `unit` says which it was ('C', 'F' or 'K').
+bool read_temperature_with_unit(std::string_view text, double& fahrenheit, char& unit) {
     std::string number(text);
-    char unit = 0;
+    unit = 0;
     if (!number.empty()) {
         unit = static_cast<char>(number.back());
         number.pop_back();
@@ -638,18 +653,30 @@ bool read_temperature_with_unit(std::string_view text, double& fahrenheit) {
     return std::isfinite(fahrenheit) && (unit != 'K' || t > 0.0);
 }
 
-// --suggest-bias LOW,HIGH: each with its unit.
+// --suggest-bias LOW,HIGH: each with its unit; the report speaks LOW's.
 int read_suggest_bias_option(request_reader& s, const char* value) {
     std::string_view text(value);
     std::size_t comma = text.find(',');
     double low = 0.0, high = 0.0;
-    if (comma == std::string_view::npos || !read_temperature_with_unit(text.substr(0, comma), low) ||
-        !read_temperature_with_unit(text.substr(comma + 1), high))
-        return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,130C, not \"" +
+    char low_unit = 0, high_unit = 0;
+    if (comma == std::string_view::npos || !read_temperature_with_unit(text.substr(0, comma), low, low_unit) ||
+        !read_temperature_with_unit(text.substr(comma + 1), high, high_unit))
+        return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, not \"" +
                                   std::string(value) + "\"");
     if (!(low < high))
         return reject_long(s, "--suggest-bias needs LOW below HIGH, not \"" + std::string(value) + "\"");
     s.suggest_range = {low, high};
+    s.suggest_unit = low_unit;
+    return parse_accepted;
+}
+
+// --dissipation MW_PER_K: the power that warms the sensor by a kelvin.
+int read_dissipation_option(request_reader& s, const char* value) {
+    double number = 0.0;
+    if (!read_finite(value, number) || !(number > 0.0))
+        return reject_long(s, "--dissipation needs the sensor's dissipation constant, a positive number of mW/K, "
+                              "not \"" + std::string(value) + "\"");
+    s.dissipation = number;
     return parse_accepted;
 }
 
@@ -695,6 +722,7 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
     if (name == "tolerance") return read_tolerance_option(s, value);
     if (name == "measured-on") return read_measured_on_option(s, state, value);
     if (name == "suggest-bias") return read_suggest_bias_option(s, value);
+    if (name == "dissipation") return read_dissipation_option(s, value);
     if (name == "read") {
         if (*value == '\0' || s.read_files.size() == 2) {
             return reject_long(s, *value == '\0' ? "--read needs a file name"
@@ -900,6 +928,8 @@ int exclusive_actions(request_reader& s, const parse_state& state) {
     if (s.check && !s.cts && !s.iat) {
         return reject_long(s, "--check needs -c, -i or both: the tables to compare");
     }
+    if (s.dissipation && !s.suggest_range)
+        return reject_long(s, "--dissipation weighs the self-heating of --suggest-bias, and none was asked for");
     // Each is a report of its own: not a check, a read-back or the other.
     for (auto [given, name] : {std::pair{s.tolerance.has_value(), "--tolerance"},
                                std::pair{s.suggest_range.has_value(), "--suggest-bias"}}) {

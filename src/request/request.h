@@ -91,6 +91,9 @@ struct request {
     // --tolerance R25,B,BIAS as fractions; --suggest-bias LOW,HIGH in °F.
     std::optional<std::array<double, 3>> tolerance;
     std::optional<std::pair<double, double>> suggest_range;
+    char suggest_unit = 'F';  // the unit LOW and HIGH were given in, for the report
+    // --dissipation: the sensor's dissipation constant, mW/K (what heats it).
+    std::optional<double> dissipation;
     // What the command line itself gives cause to warn about; reported and
     // counted for --strict with the checks' findings.
     std::vector<std::string> command_line_findings;

@@ -28,6 +28,52 @@ double adc_through_circuit(const wiring& s, double adc, double full_scale) {
     return load;
 }
 
+namespace {
+
+// The sensor's branch from the node to ground: the series resistor, then the
+// sensor with the parallel one across it; and the node's voltage with it.
+struct branch_voltages {
+    double node = 0.0, sensor = 0.0;
+};
+
+branch_voltages voltages_at(const wiring& s, double resistance) {
+    const divider_circuit& c = s.circuit;
+    double sensed = c.parallel ? 1.0 / (1.0 / resistance + 1.0 / *c.parallel) : resistance;
+    double branch = sensed + c.series.value_or(0.0);
+    double load = branch;
+    if (c.divider_top) load = 1.0 / (1.0 / load + 1.0 / (*c.divider_top + *c.divider_bottom));
+    double supply = c.supply.value_or(c.adc_ref.value_or(5.0));
+    branch_voltages v;
+    v.node = supply * load / (load + s.bias);
+    v.sensor = v.node * sensed / branch;
+    return v;
+}
+
+}  // namespace
+
+double resistance_to_adc(const wiring& s, double resistance, double full_scale) {
+    const divider_circuit& c = s.circuit;
+    double pin = voltages_at(s, resistance).node;
+    if (c.divider_top) pin = pin * *c.divider_bottom / (*c.divider_top + *c.divider_bottom);
+    return full_scale * pin / c.adc_ref.value_or(5.0);
+}
+
+double sensor_power(const wiring& s, double resistance) {
+    double v = voltages_at(s, resistance).sensor;
+    return v * v / resistance;
+}
+
+// The sensor sees the bias (and the divider chain across the node) through
+// the series resistor, with the parallel one across its own terminals.
+double most_power_resistance(const wiring& s) {
+    const divider_circuit& c = s.circuit;
+    double source = s.bias;
+    if (c.divider_top) source = 1.0 / (1.0 / source + 1.0 / (*c.divider_top + *c.divider_bottom));
+    source += c.series.value_or(0.0);
+    if (c.parallel) source = 1.0 / (1.0 / source + 1.0 / *c.parallel);
+    return source;
+}
+
 bool producible(const wiring& s, double resistance) {
     return !s.circuit.given() || (std::isfinite(resistance) && resistance > 0.0);
 }

@@ -24,6 +24,16 @@ inline double adc_to_resistance(const wiring& w, double adc, double full_scale =
     return adc_through_circuit(w, adc, full_scale);
 }
 
+// The other way: the count (not rounded) a sensor of `resistance` ohms
+// drives the pin to, through the same circuit.
+double resistance_to_adc(const wiring& w, double resistance, double full_scale = 255.0);
+
+// The power (watts) the circuit puts into a sensor of `resistance` ohms,
+// and the resistance at which that is most: the circuit's own resistance
+// as the sensor sees it (the bias alone on the stock divider).
+double sensor_power(const wiring& w, double resistance);
+double most_power_resistance(const wiring& w);
+
 // Whether adc_to_resistance gave a resistance a sensor can have.
 bool producible(const wiring& w, double resistance);
 

@@ -2,8 +2,72 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+
+#include "request/wiring.h"
 
 namespace thermtab {
+
+namespace {
+
+constexpr double t25 = 298.15;
+
+// The resistances a count stands for: half a count either side, the bias
+// off by its tolerance either way. A reading past what the circuit can
+// produce has no bound on that side.
+struct reading {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+};
+
+reading reading_of(const wiring& w, int adc, double bias_tolerance) {
+    reading r;
+    for (double half : {-0.5, 0.5})
+        for (double bias_off : {-bias_tolerance, bias_tolerance}) {
+            wiring shifted = w;
+            shifted.bias = w.bias * (1.0 + bias_off);
+            double ohms = adc_to_resistance(shifted, adc + half);
+            if (!(std::isfinite(ohms) && ohms > 0.0)) ohms = half > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
+            r.low = std::min(r.low, ohms);
+            r.high = std::max(r.high, ohms);
+        }
+    return r;
+}
+
+// Whether a sensor truly at `kelvin`, off by its tolerance there, can give
+// a resistance the reading stands for.
+bool reachable(const coefficients& c, const tolerances& t, double b25_85, const reading& r, double kelvin) {
+    double ohms = resistance_at(c, kelvin);
+    double off = sensor_tolerance(t, b25_85, kelvin);
+    return ohms * (1.0 - off) <= r.high && ohms * (1.0 + off) >= r.low;
+}
+
+// The band's edge from `start` (reachable) towards colder (`direction` -1)
+// or hotter (+1): walked in half kelvins, then halved down to the boundary.
+// No value: no bound, because the sensor's tolerance reaches 100 % on the
+// way (`full`, colder side only) or the walk ran out of temperatures.
+std::optional<double> band_edge(const coefficients& c, const tolerances& t, double b25_85, const reading& r,
+                                double start, int direction, double full) {
+    const double step = 0.5;
+    double inside = start;
+    for (int k = 1; k <= 4000; ++k) {
+        double next = start + direction * step * k;
+        if (direction < 0 && (next <= full || next <= 1.0)) return std::nullopt;
+        if (!reachable(c, t, b25_85, r, next)) {
+            double outside = next;
+            for (int halving = 0; halving < 64 && std::fabs(outside - inside) > 1e-10; ++halving) {
+                double middle = (inside + outside) / 2.0;
+                (reachable(c, t, b25_85, r, middle) ? inside : outside) = middle;
+            }
+            return inside;
+        }
+        inside = next;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 double resistance_at(const coefficients& c, double kelvin) {
     double target = 1.0 / kelvin;
@@ -22,33 +86,47 @@ double resistance_at(const coefficients& c, double kelvin) {
 }
 
 double curve_beta(const coefficients& c) {
-    const double t25 = 298.15, t85 = 358.15;
+    const double t85 = 358.15;
     return std::log(resistance_at(c, t25) / resistance_at(c, t85)) / (1.0 / t25 - 1.0 / t85);
+}
+
+double sensor_tolerance(const tolerances& t, double b25_85, double kelvin) {
+    return t.r25 + t.beta * b25_85 * std::fabs(1.0 / kelvin - 1.0 / t25);
+}
+
+full_tolerance where_tolerance_is_full(const tolerances& t, double b25_85) {
+    full_tolerance full;
+    double per_kelvin = t.beta * b25_85;
+    if (t.r25 >= 1.0) {
+        full.cold = std::numeric_limits<double>::infinity();
+        return full;
+    }
+    if (!(per_kelvin > 0.0)) return full;
+    double span = (1.0 - t.r25) / per_kelvin;  // |1/T - 1/298.15| where the tolerance is 100 %
+    full.cold = 1.0 / (1.0 / t25 + span);
+    if (1.0 / t25 - span > 0.0) full.hot = 1.0 / (1.0 / t25 - span);
+    return full;
 }
 
 std::array<count_band, 256> tolerance_bands(const coefficients& c, const wiring& w, const table_curve& curve,
                                             const tolerances& t) {
     std::array<count_band, 256> bands{};
-    double beta = curve_beta(c);
+    double b25_85 = curve_beta(c);
+    double full = where_tolerance_is_full(t, b25_85).cold;
     for (int adc = 1; adc <= 254; ++adc) {
         count_band& band = bands[adc];
         band.failure = curve.failure[adc];
         if (band.failure) continue;
         band.temperature = curve.fahrenheit[adc];
         double kelvin = fahrenheit_to_kelvin(band.temperature);
-        double off = t.r25 + t.beta * beta * std::fabs(1.0 / kelvin - 1.0 / 298.15);
-        band.lowest = band.highest = band.temperature;
-        for (double half : {-0.5, 0.5})
-            for (double bias_off : {-t.bias, t.bias})
-                for (double sensor_off : {-off, off}) {
-                    wiring shifted = w;
-                    shifted.bias = w.bias * (1.0 + bias_off);
-                    double r = adc_to_resistance(shifted, adc + half) * (1.0 + sensor_off);
-                    if (!(std::isfinite(r) && r > 0.0)) continue;  // past what the circuit can produce
-                    double f = resistance_to_fahrenheit(c, r);
-                    band.lowest = std::min(band.lowest, f);
-                    band.highest = std::max(band.highest, f);
-                }
+        reading r = reading_of(w, adc, t.bias);
+        std::optional<double> colder = band_edge(c, t, b25_85, r, kelvin, -1, full);
+        std::optional<double> hotter = band_edge(c, t, b25_85, r, kelvin, +1, full);
+        band.open_low = !colder;
+        band.open_high = !hotter;
+        // The count's own temperature is in its band, to the last bit too.
+        band.lowest = colder ? std::min(kelvin_to_fahrenheit(*colder), band.temperature) : band.temperature;
+        band.highest = hotter ? std::max(kelvin_to_fahrenheit(*hotter), band.temperature) : band.temperature;
     }
     for (int adc = 1; adc <= 254; ++adc) {
         int next = adc < 254 ? adc + 1 : 253;
@@ -58,29 +136,51 @@ std::array<count_band, 256> tolerance_bands(const coefficients& c, const wiring&
     return bands;
 }
 
-bias_judgement judge_bias(const coefficients& c, const wiring& w, double low, double high) {
+bias_judgement judge_bias(const coefficients& c, const wiring& w, double low, double high, double dissipation) {
     bias_judgement j;
     j.bias = w.bias;
+    auto ohms_at = [&](double fahrenheit) { return resistance_at(c, fahrenheit_to_kelvin(fahrenheit)); };
+    j.cold_count = resistance_to_adc(w, ohms_at(std::min(low, -40.0)));
+    j.hot_count = resistance_to_adc(w, ohms_at(high));
+    // Count 1 and 254 border on the failure counts: a reading half a count off is one.
+    auto on_inner_counts = [](double n) { return n >= 1.5 && n < 253.5; };
+    j.holds = on_inner_counts(j.cold_count) && on_inner_counts(j.hot_count);
+
     table_curve curve = compute_curve(c, w);
-    int first = 1, last = 254;
-    while (first < 254 && curve.failure[first]) ++first;
-    while (last > 1 && curve.failure[last]) --last;
-    if (curve.failure[first]) return j;
-    double a = curve.fahrenheit[first], b = curve.fahrenheit[last];
-    double coldest = std::min(a, b), hottest = std::max(a, b);
-    if (!(coldest < low && high < hottest)) return j;
-    j.holds = true;
-    for (int adc = first; adc < last; ++adc) {
-        double t = curve.fahrenheit[adc], u = curve.fahrenheit[adc + 1];
-        if (curve.failure[adc] || curve.failure[adc + 1]) continue;
-        if (!(t >= low && t <= high && u >= low && u <= high)) continue;
-        double step = std::fabs(t - u);
-        if (step > j.worst_step) {
-            j.worst_step = step;
-            j.at = adc;
-            j.at_temperature = t;
-            j.next_temperature = u;
+    auto pair_half_step = [&](int n) {  // counts n and n + 1
+        if (n < 1 || n > 253 || curve.failure[n] || curve.failure[n + 1]) return 0.0;
+        return std::fabs(curve.fahrenheit[n] - curve.fahrenheit[n + 1]) / 2.0;
+    };
+    auto half_step_around = [&](double fahrenheit) {
+        double half = 0.0;
+        for (int n = 1; n <= 253; ++n) {
+            double a = curve.fahrenheit[n], b = curve.fahrenheit[n + 1];
+            if (fahrenheit >= std::min(a, b) && fahrenheit <= std::max(a, b)) half = std::max(half, pair_half_step(n));
         }
+        return half;
+    };
+    auto weigh = [&](double fahrenheit, double step_part, double ohms) {
+        double power = sensor_power(w, ohms);
+        double heating = power / dissipation * 1.8;  // kelvin to °F
+        j.power = std::max(j.power, power);
+        if (!(step_part + heating > j.error)) return;
+        j.error = step_part + heating;
+        j.at = fahrenheit;
+        j.step_part = step_part;
+        j.heating_part = heating;
+    };
+    j.at = low;
+    // Between two counts' temperatures the step is one and the heating has
+    // one peak, where the sensor matches the circuit: the largest error is
+    // at a count, at the range's ends or there.
+    for (double end : {low, high}) weigh(end, half_step_around(end), ohms_at(end));
+    double most = most_power_resistance(w);
+    double peak = resistance_to_fahrenheit(c, most);
+    if (peak > low && peak < high) weigh(peak, half_step_around(peak), most);
+    for (int n = 1; n <= 254; ++n) {
+        double t = curve.fahrenheit[n];
+        if (curve.failure[n] || !(t > low && t < high)) continue;
+        weigh(t, std::max(pair_half_step(n - 1), pair_half_step(n)), curve.resistance[n]);
     }
     return j;
 }
@@ -100,19 +200,27 @@ std::vector<double> e96_values() {
 }
 
 std::vector<bias_judgement> best_biases(const coefficients& c, const wiring& w, double low, double high,
-                                        std::size_t count) {
-    std::vector<bias_judgement> held;
+                                        double dissipation, std::size_t count) {
+    std::vector<bias_judgement> held;  // ascending values
     for (double bias : e96_values()) {
         wiring candidate = w;
         candidate.bias = bias;
-        bias_judgement j = judge_bias(c, candidate, low, high);
+        bias_judgement j = judge_bias(c, candidate, low, high, dissipation);
         if (j.holds) held.push_back(j);
     }
-    // Ascending values: a stable sort keeps the smaller resistor first in a tie.
-    std::stable_sort(held.begin(), held.end(),
-                     [](const bias_judgement& a, const bias_judgement& b) { return a.worst_step < b.worst_step; });
-    if (held.size() > count) held.resize(count);
-    return held;
+    std::vector<bias_judgement> best;
+    while (best.size() < count && !held.empty()) {
+        double least = std::min_element(held.begin(), held.end(), [](const bias_judgement& a, const bias_judgement& b) {
+                           return a.error < b.error;
+                       })->error;
+        // The first within the tie is the smallest resistor.
+        auto pick = std::find_if(held.begin(), held.end(), [&](const bias_judgement& j) {
+            return j.error <= least + bias_tie_fahrenheit;
+        });
+        best.push_back(*pick);
+        held.erase(pick);
+    }
+    return best;
 }
 
 }  // namespace thermtab

@@ -527,24 +527,47 @@ test("the band of each count and a bias to fit, as the command line gives them",
   const cli = execCli(["--beta", "3500,10000", "--tolerance", "1,1,0.1"]);
   assert.equal(cli.status, 0);
   const row = cli.stdout.split("\n").find((l) => l.startsWith("128 ")).split(" ");
-  const corners = await p.$eval("#plot polygon.band", (e) => e.getAttribute("points").trim().split(/\s+/).length);
-  assert.equal(corners, 2 * 254);
-  assert.match(await textOf(p, "#key"), /band each count may stand for/);
-  assert.match(await textOf(p, "#band-status"), /^sensor: R25 ±1 %, B ±1 % \(the curve's B25\/85 is 3500.0 K\)/);
+  // The band is drawn on an axis of its own: each side less the count's own
+  // temperature, for the counts from -40 to 250 °F, both sides bounded.
+  const drawn = cli.stdout.split("\n").filter((l) => /^\d+ /.test(l)).map((l) => l.split(" "))
+    .filter((f) => +f[1] >= -40 && +f[1] <= 250 && f[2] !== "open" && f[3] !== "open");
+  const corners = await p.$eval("#band-plot polygon.band", (e) => e.getAttribute("points").trim().split(/\s+/).length);
+  assert.equal(corners, 2 * drawn.length);
+  assert.equal(await p.$$eval("#plot polygon", (es) => es.length), 0);
+  const widest = Math.max(...drawn.map((f) => Math.max(+f[1] - +f[2], +f[3] - +f[1])));
+  const ticks = await p.$$eval("#band-plot text.tick", (es) => es.map((e) => e.textContent));
+  const yTicks = ticks.filter((t) => /^[+-]?\d+$/.test(t) && (t.startsWith("+") || t.startsWith("-") || t === "0"));
+  assert.ok(Math.max(...yTicks.map((t) => Math.abs(+t))) <= Math.ceil(widest), `${yTicks} for a band of ${widest}`);
+  // The summary as the report gives it: the band near 32..212 °F, and the worst step named as resolution.
+  const status = await textOf(p, "#band-status");
+  assert.match(status, /^sensor: R25 ±1 %, B ±1 % \(the curve's B25\/85 is 3500.0 K\)/);
+  for (const t of [32, 68, 104, 140, 176, 212]) assert.match(status, new RegExp(`^  ${t} °F: count \\d+, `, "m"));
+  assert.match(status, /^resolution \(the worst step between 32 and 212 °F, not the band\): /m);
   await p.$eval("#plot", (e) => e.focus());
   await p.keyboard.press("Home");
   for (let i = 0; i < 128; i++) await p.keyboard.press("ArrowRight");
   assert.match(await textOf(p, "#hover"), new RegExp(`^count 128: sensor: \\S+ ohm, ${row[1]} °F \\(${row[2]} to ${row[3]} °F\\)`));
   // A tolerance the command line refuses is said, and the band goes.
   await setField(p, "#tol-b", "-1");
-  assert.match(await textOf(p, "#band-status"), /^thermtab: --tolerance needs R25,B\[,BIAS\]/);
-  assert.equal(await p.$$eval("#plot polygon.band", (es) => es.length), 0);
-  // The suggestion is the command line's.
+  assert.match(await textOf(p, "#band-status"), /^thermtab: --tolerance: -1 % for B is negative/);
+  assert.equal(await p.$$eval("#band-plot polygon.band", (es) => es.length), 0);
+  // The suggestion is the command line's, as a table under its headings.
   await setField(p, "#bias-low", "-40C");
-  await setField(p, "#bias-high", "130C");
+  await setField(p, "#bias-high", "100C");
   await p.click("#suggest");
-  const suggested = execCli(["--beta", "3500,10000", "--suggest-bias", "-40C,130C"]);
-  assert.equal(await textOf(p, "#suggestion"), suggested.stdout.replace(/\n$/, ""));
+  const suggested = execCli(["--beta", "3500,10000", "--suggest-bias", "-40C,100C"]);
+  const lines = suggested.stdout.trim().split("\n");
+  const heading = lines.find((l) => l.startsWith("# bias (ohm), "));
+  const headers = await p.$$eval("#suggestion-table th", (es) => es.map((e) => e.textContent).filter(Boolean));
+  assert.deepEqual(headers, heading.slice(2).split(/, (?=[a-z])/));
+  const cells = await p.$$eval("#suggestion-table tbody tr", (rs) => rs.map((r) =>
+    [...r.querySelectorAll("td:not(:last-child)")].map((c) => c.textContent).join(" ")));
+  assert.deepEqual(cells, lines.filter((l) => !l.startsWith("#")));
+  // A choice fills the bias field, and the command line follows.
+  const first = cells[0].split(" ")[0];
+  await p.click("#suggestion-table tbody tr button");
+  assert.equal(await value(p, "#bias"), first);
+  assert.match(await value(p, "#args"), new RegExp(`-b${first}\\b`));
   await p.close();
 });
 
