@@ -812,6 +812,85 @@ TEST_F(EndToEnd, RowTheRestDisagreesWithIsNamed) {
     EXPECT_EQ(files(), names{"epcos.csv"});
 }
 
+// Slips in the shipped published tables, each named by its line as a
+// warning, so that --strict writes nothing; the lines are the files' own
+// (two comment lines and the header first: -40 °C is line 4, 30 °C line 18).
+TEST_F(EndToEnd, RowsTheRestDisagreesWithAreEachNamed) {
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string epcos = read_file(fs::path(EXAMPLES_DIR) / "ntc-10k-epcos-b57330v2103.csv");
+    const std::string murata = read_file(fs::path(EXAMPLES_DIR) / "ntc-10k-murata-ncp15xh103.csv");
+    // A maker's seven rows (EPCOS's own values at -40, -20, 0, 20, 40, 70 and 100 °C), one typed 10 °C high.
+    auto seven = [&](const std::string& typed) {
+        std::string table = "T(°C),R\n";
+        for (std::string t : {"-40", "-20", "0", "20", "40", "70", "100"}) {
+            std::string start = "\n";
+            start.append(t).append(",");
+            std::size_t at = epcos.find(start) + start.size();
+            std::string ohms = epcos.substr(at, epcos.find('\n', at) - at);
+            table.append(t == typed ? std::to_string(std::stoi(t) + 10) : t).append(",").append(ohms).append("\n");
+        }
+        return table;
+    };
+    const struct {
+        const char* name;
+        std::string table;
+        std::vector<int> lines;  // the rows named, each alone
+    } cases[] = {
+        {"three typos, 15 °C high", replaced(replaced(replaced(epcos, "\n30,", "\n45,"), "\n60,", "\n75,"), "\n90,", "\n105,"),
+         {18, 24, 30}},
+        {"two neighbours 15 °C high", replaced(replaced(epcos, "\n30,", "\n45,"), "\n35,", "\n50,"), {18, 19}},
+        {"a swapped pair", replaced(replaced(epcos, "\n30,8311", "\n30,6941"), "\n35,6941", "\n35,8311"), {18, 19}},
+        {"a 1 °C slip in a close table", replaced(murata, "\n65,", "\n64,"), {25}},
+        {"seven rows, -40 typed high", seven("-40"), {2}},
+        {"seven rows, 20 typed high", seven("20"), {5}},
+        {"seven rows, 100 typed high", seven("100"), {8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(work / "t.csv", c.table);
+        outcome o = run({"--points", "t.csv", "-C", "--strict", "-c", "-i"});
+        EXPECT_EQ(o.status, 3) << o.err;
+        EXPECT_EQ(warnings_in(o.err), static_cast<int>(c.lines.size())) << o.err;
+        for (int line : c.lines)
+            EXPECT_NE(o.err.find("thermtab: warning: t.csv:" + std::to_string(line) + ": the row "), std::string::npos)
+                << line << "\n" << o.err;
+        // Following the rows would follow the wrong ones: no line recommends it.
+        EXPECT_EQ(o.err.find("--interpolate"), std::string::npos) << o.err;
+        EXPECT_EQ(files(), names{"t.csv"});
+    }
+}
+
+// Where the rows cannot tell which one is wrong, every row that explains the
+// misfit is named, never one alone; and a °C table read as kelvin is said to be.
+TEST_F(EndToEnd, WhatTheRowsCannotTellIsSaid) {
+    // GM's air sensor as published (°F: 210 185, 158 450, 104 1800, 68 3400,
+    // 32 7500, -4 25000, -40 100700) with 158 typed as 194: the table fits
+    // its own rows only to 6.8 °F, and line 2's going explains as much.
+    write_file(work / "gm.csv", "T(°F),R\n210,185\n194,450\n104,1800\n68,3400\n32,7500\n-4,25000\n-40,100700\n");
+    outcome o = run({"--points", "gm.csv", "--strict", "-c"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("thermtab: warning: gm.csv: one row disagrees with the rest, and the rows cannot tell which: "
+                         "any of these explains it: line 2 ("),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(" or line 3 ("), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("--interpolate"), std::string::npos) << o.err;
+    // The EPCOS rows 5 to 85 °C in °C with no unit: 5 K to 85 K, all below 200 K.
+    write_file(work / "c.csv", "T,R\n5,22096\n25,10000\n50,4158\n85,1451\n");
+    o = run({"--points", "c.csv", "--strict", "-c"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("thermtab: warning: c.csv: no unit names the temperatures (no header unit, no -C or -F), so "
+                         "they were read as kelvin, and 4 of 4 rows lie below 200 K (the coldest 5 K); give -C or -F"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("--interpolate"), std::string::npos) << o.err;
+    EXPECT_EQ(run({"--points", "c.csv", "-C", "--strict", "-c"}).status, 0);
+}
+
 TEST_F(EndToEnd, PublishedTablesGiveNoWarning) {
     for (const char* name : {"ntc-10k-epcos-b57330v2103.csv", "ntc-10k-murata-ncp15xh103.csv"}) {
         SCOPED_TRACE(name);

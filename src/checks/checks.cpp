@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "checks/suspect_rows.h"
 #include "number_text/number_text.h"
 #include "sensor/fit.h"
 #include "sensor/thermistor.h"
@@ -42,6 +43,27 @@ void check_inputs(const request& s, std::vector<std::string>& findings) {
         findings.push_back(std::string("-") + s.unit_given +
                            " was applied to the built-in calibration temperatures (no -t given): "
                            "253.15, 303.15 and 372.04 K were read as °" + s.unit_given);
+}
+
+// A table in °C or °F whose header names no unit reads as kelvin: an
+// engine sensor's rows below 200 K (-99 °F) are that slip. Returns whether
+// it found it.
+bool check_kelvin_slip(const request& s, std::vector<std::string>& findings) {
+    if (!s.kelvin_assumed || !s.measured) return false;
+    std::span<const calibration_point> points = confirmation_points(s);
+    std::size_t cold = 0;
+    double coldest = 1e300;
+    for (const calibration_point& p : points)
+        if (p.temperature < 200.0) {
+            ++cold;
+            coldest = std::min(coldest, p.temperature);
+        }
+    if (cold == 0) return false;
+    findings.push_back(s.table_source + ": no unit names the temperatures (no header unit, no -C or -F), so they "
+                       "were read as kelvin, and " + std::to_string(cold) + " of " + std::to_string(points.size()) +
+                       " rows lie below 200 K (the coldest " + general_text(coldest) +
+                       " K); give -C or -F if they are in °C or °F, or name the unit in the header (T(°C))");
+    return true;
 }
 
 // The temperature must change the same way from every count to the next.
@@ -108,152 +130,6 @@ void check_confirmation(const request& s, const coefficients& c, std::vector<std
         if (!(std::fabs(computed - input) <= 0.01))
             findings.push_back(point_name(k) + " (" + ohms(p.resistance) + ", " + degrees(input) +
                                ") comes back as " + degrees(computed));
-    }
-}
-
-// Rows of a fitted table that the rest disagrees with: a typo stands out
-// from the curve through the other rows by many times their own spread,
-// while a table that merely fits the model loosely (a few kelvin, row after
-// row) never stands out by more than a few times. Rows are taken out one at a
-// time, each the one whose going lowers the largest difference most, while
-// that lowers it at all; the fewest first rows taken out that then all lie at
-// least 1 K and 8 times the rest's largest difference off the curve through
-// the rest are named. The manual gives the rates this was chosen by.
-constexpr double outlier_search_kelvin = 0.25;  // a fit closer than this has no row worth a search
-constexpr double outlier_kelvin = 1.0;          // less is a loose fit, not a typo
-constexpr double outlier_factor = 8.0;          // times the other rows' largest error
-constexpr std::size_t outlier_rows = 6;         // fewer leave too little to judge by
-// More rows are a log, not a table somebody typed: its rows disagree by noise
-// and quantisation, and the search would cost seconds (--log groups them).
-constexpr std::size_t most_typed_rows = 10000;
-constexpr std::size_t outlier_candidates = 6;
-constexpr std::size_t most_outliers = 8;
-constexpr double outlier_progress = 0.99;  // a row whose going lowers the difference by less changes nothing
-
-double error_at(const coefficients& c, const calibration_point& p) {
-    return std::fabs(resistance_to_kelvin(c, p.resistance) - p.temperature);
-}
-
-// One row taken out, and the others that would have explained as much.
-struct taken_out {
-    std::size_t row;
-    bool first_of_two;  // taken out together with the next: neither lowered the difference alone
-    std::vector<std::pair<std::size_t, double>> alternatives;  // row, largest difference without it
-};
-
-std::vector<calibration_point> rows_except(const std::vector<calibration_point>& rows,
-                                           const std::vector<std::size_t>& out) {
-    std::vector<calibration_point> kept;
-    kept.reserve(rows.size() - out.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (std::find(out.begin(), out.end(), i) == out.end()) kept.push_back(rows[i]);
-    return kept;
-}
-
-std::string row_text(const request& s, std::size_t row) {
-    if (!s.group_rows.empty()) return s.table_source + ", the group at count " + std::to_string(s.table_lines[row]) + ": ";
-    return s.table_source + ":" + std::to_string(s.table_lines[row]) + ": ";
-}
-
-void check_outliers(const request& s, std::vector<std::string>& findings) {
-    if (s.model != sensor_model::table || s.table.size() < outlier_rows || s.table.size() > most_typed_rows) return;
-    const std::vector<calibration_point>& rows = s.table;
-    table_fit all = fit_table(rows);
-    if (!(all.largest >= outlier_search_kelvin)) return;
-    std::size_t most = std::clamp<std::size_t>((rows.size() - 4) / 3, 1, most_outliers);
-    std::vector<taken_out> steps;
-    std::vector<table_fit> fits;   // the fit after each step
-    std::vector<std::size_t> out;  // rows taken out, by their place in `rows`
-    table_fit current = all;
-    while (steps.size() < most) {
-        std::vector<calibration_point> kept = rows_except(rows, out);
-        std::vector<std::size_t> index;  // place in `rows` of each kept row
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (std::find(out.begin(), out.end(), i) == out.end()) index.push_back(i);
-        // A row worth taking out is among those where the fit misses most.
-        std::size_t best = no_row;
-        table_fit best_fit{};
-        std::vector<std::pair<std::size_t, table_fit>> tried;
-        for (std::size_t k = 0; k < kept.size() && tried.size() < outlier_candidates; ++k) {
-            if (!ties_largest(error_at(current.c, kept[k]), current.largest)) continue;
-            table_fit rest = fit_table(kept, k);
-            tried.emplace_back(k, rest);
-            if (best == no_row || rest.largest < best_fit.largest) {
-                best = k;
-                best_fit = rest;
-            }
-        }
-        if (best != no_row && best_fit.largest <= current.largest * outlier_progress) {
-            // Others that would have explained about as much: half the difference gone.
-            taken_out step{index[best], false, {}};
-            for (const auto& [k, rest] : tried)
-                if (k != best && rest.largest <= current.largest / 2.0 && error_at(rest.c, kept[k]) >= outlier_kelvin)
-                    step.alternatives.emplace_back(index[k], rest.largest);
-            steps.push_back(step);
-            fits.push_back(best_fit);
-            out.push_back(index[best]);
-            current = best_fit;
-            continue;
-        }
-        // Two rows wrong the same way hide each other from a minimax fit:
-        // the curve shifts to halve both. Take out two together.
-        std::size_t first = no_row, second = no_row;
-        for (std::size_t a = 0; a < tried.size(); ++a) {
-            std::vector<calibration_point> without_a = kept;
-            without_a.erase(without_a.begin() + static_cast<std::ptrdiff_t>(tried[a].first));
-            for (std::size_t b = a + 1; b < tried.size(); ++b) {
-                table_fit rest = fit_table(without_a, tried[b].first - 1);  // b comes after a
-                if (first == no_row || rest.largest < best_fit.largest) {
-                    first = tried[a].first;
-                    second = tried[b].first;
-                    best_fit = rest;
-                }
-            }
-        }
-        if (first == no_row || !(best_fit.largest <= current.largest * outlier_progress) || steps.size() + 2 > most) break;
-        steps.push_back({index[first], true, {}});
-        steps.push_back({index[second], false, {}});
-        fits.push_back(best_fit);
-        fits.push_back(best_fit);
-        out.push_back(index[first]);
-        out.push_back(index[second]);
-        current = best_fit;
-    }
-    // The fewest rows that the curve through all the others disowns.
-    std::size_t named = 0;
-    for (std::size_t m = 1; m <= steps.size() && named == 0; ++m) {
-        bool disowned = !steps[m - 1].first_of_two;
-        for (std::size_t i = 0; i < m; ++i) {
-            double distance = error_at(fits[m - 1].c, rows[steps[i].row]);
-            disowned = disowned && distance >= outlier_kelvin && distance >= outlier_factor * fits[m - 1].largest;
-        }
-        if (disowned) named = m;
-    }
-    if (named == 0) return;
-    const table_fit& rest = fits[named - 1];
-    std::string instead = " instead of " + degrees(all.largest * 1.8);
-    for (std::size_t i = 0; i < named; ++i) {
-        const taken_out& step = steps[i];
-        const calibration_point& p = rows[step.row];
-        if (named == 1 && !step.alternatives.empty()) {
-            // The rows agree too little to tell which of these is wrong.
-            const char* word = s.group_rows.empty() ? " line " : " the group at count ";
-            std::string finding = s.table_source + ": one row disagrees with the rest, and any of these explains it:" + word +
-                                  std::to_string(s.table_lines[step.row]) + " (" + degrees(rest.largest * 1.8) +
-                                  " without it)";
-            for (std::size_t k = 0; k < step.alternatives.size(); ++k)
-                finding += std::string(k + 1 == step.alternatives.size() ? " or" : ",") + word +
-                           std::to_string(s.table_lines[step.alternatives[k].first]) + " (" +
-                           degrees(step.alternatives[k].second * 1.8) + ")";
-            findings.push_back(finding + "; with every row the largest difference is " + degrees(all.largest * 1.8));
-            return;
-        }
-        std::string without = named == 1 ? "without it" : "without it and the other " + std::to_string(named - 1) +
-                                                              (named == 2 ? " row" : " rows") + " named";
-        findings.push_back(row_text(s, step.row) + "the row " + degrees(kelvin_to_fahrenheit(p.temperature)) + ", " +
-                           ohms(p.resistance) + " is " + degrees(error_at(rest.c, p) * 1.8) +
-                           " off the curve through the other " + std::to_string(rows.size() - named) + " rows; " +
-                           without + " the largest difference would be " + degrees(rest.largest * 1.8) + instead);
     }
 }
 
@@ -415,9 +291,9 @@ void note_coolant_ceiling(const table_curve& curve, std::vector<std::string>& no
 // coarsely); said as a note, since published tables do this too.
 constexpr double loose_fit_fahrenheit = 2.0;
 
-std::vector<std::string> fit_notes(const request& s) {
+std::vector<std::string> fit_notes(const request& s, bool rows_suspect) {
     std::vector<std::string> notes;
-    if (s.interpolate || s.model != sensor_model::table || s.table.size() > most_typed_rows) return notes;
+    if (rows_suspect || s.interpolate || s.model != sensor_model::table || s.table.size() > most_typed_rows) return notes;
     table_fit fit = fit_table(s.table);
     if (!(fit.largest * 1.8 >= loose_fit_fahrenheit) || fit.worst == no_row) return notes;
     const calibration_point& p = s.table[fit.worst];
@@ -435,18 +311,29 @@ std::vector<std::string> table_notes(const table_curve& curve) {
 }
 
 std::vector<std::string> check_settings(const request& s, const coefficients& c, const table_curve& curve) {
+    bool rows_suspect = false;
+    return check_settings(s, c, curve, rows_suspect);
+}
+
+std::vector<std::string> check_settings(const request& s, const coefficients& c, const table_curve& curve,
+                                        bool& rows_suspect) {
     std::vector<std::string> findings;
     // A table that follows its rows has no coefficients, passes through every
     // row, and is no curve that rows could disagree with.
     bool curve_fitted = !s.interpolate;
     if (curve_fitted) check_coefficients(c, findings);
     check_inputs(s, findings);
+    rows_suspect = check_kelvin_slip(s, findings);
     bool degenerate = check_curve(curve, findings) ||
                       (curve_fitted && !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) ||
                       (!s.voltage_output && !(std::isfinite(s.bias) && s.bias > 0.0));
     check_density(curve, findings);
     if (curve_fitted) check_confirmation(s, c, findings);
-    if (curve_fitted) check_outliers(s, findings);
+    if (curve_fitted) {
+        std::vector<std::string> rows = suspect_rows(s);
+        rows_suspect = rows_suspect || !rows.empty();
+        for (std::string& finding : rows) findings.push_back(std::move(finding));
+    }
     // What the tables are for; a curve that is nonsense has been said to be.
     bool console = s.console_enabled && !s.check;
     for (const engine_range* range : {&coolant_range, &air_range}) {

@@ -14,6 +14,10 @@ namespace thermtab {
 // What is wrong with the tables these settings give (`curve` is theirs), one
 // sentence a finding, in the order the checks run; empty when nothing is.
 std::vector<std::string> check_settings(const request& r, const coefficients& c, const table_curve& curve);
+// The same, saying whether any finding is about rows the rest of a table
+// disagrees with.
+std::vector<std::string> check_settings(const request& r, const coefficients& c, const table_curve& curve,
+                                        bool& rows_suspect);
 
 // Facts about the tables that are no fault (counts the circuit cannot
 // produce, a coolant table that tops out while the sensor still reads): said
@@ -21,7 +25,8 @@ std::vector<std::string> check_settings(const request& r, const coefficients& c,
 std::vector<std::string> table_notes(const table_curve& curve);
 
 // A fitted table that misses its rows by two bytes or more, where
-// --interpolate would follow them: said as a note.
-std::vector<std::string> fit_notes(const request& r);
+// --interpolate would follow them: said as a note, unless rows are suspect
+// (following them would follow the wrong ones).
+std::vector<std::string> fit_notes(const request& r, bool rows_suspect);
 
 }  // namespace thermtab

@@ -61,10 +61,11 @@ int write_report(int argc, const char* const* argv, const streams& io) {
         return exit_rejected;
     }
     std::vector<std::string> findings = r.command_line_findings;
-    for (std::string& finding : check_settings(r, c, curve)) findings.push_back(std::move(finding));
+    bool rows_suspect = false;
+    for (std::string& finding : check_settings(r, c, curve, rows_suspect)) findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(o, finding);
     for (const std::string& note : r.notes) report(o, "note: " + note);
-    for (const std::string& note : fit_notes(r)) report(o, "note: " + note);
+    for (const std::string& note : fit_notes(r, rows_suspect)) report(o, "note: " + note);
     for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
     if (r.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.

@@ -828,6 +828,7 @@ int complete_sensor(request_reader& s, parse_state& state) {
                                           unit_name(state.header_unit) + ", but -" + unit + " says " + unit_name(unit));
             unit = state.header_unit == 'K' ? 0 : state.header_unit;
         }
+        s.kelvin_assumed = unit == 0 && state.header_unit == 0;
         for (std::size_t i = 0; i < state.rows.size(); ++i) {
             calibration_point& row = state.rows[i];
             double t = to_kelvin(unit, row.temperature);

@@ -67,6 +67,8 @@ struct request {
     std::vector<std::string> notes;
     double beta = 0.0;
     bool temperatures_given = false;  // -t was given
+    // --points: no header unit and no -C or -F, so the rows were read as kelvin.
+    bool kelvin_assumed = false;
     char unit_given = 0;              // 'C' or 'F' once -C or -F has been read
 
     double bias = 2490.0;
