@@ -170,3 +170,69 @@ TEST(PointsFile, NumbersAreReadAsStrtodReadsThem) {
 
 }  // namespace
 }  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+// Headers as makers, spreadsheets and loggers write them: what each says the
+// rows are (the temperatures' unit, what the second column holds, the value
+// of "2" in it), or why it is refused.
+TEST(PointsFile, HeadersAreReadOrRefusedByTheirWords) {
+    const struct {
+        std::string header;
+        char unit;
+        row_quantity quantity;
+        double two;                // the cell "2" as read
+        std::string refused = "";  // the start of the refusal
+    } cases[] = {
+        // Volts, by name or unit, and their multiples.
+        {"T(°C),mV", 'C', row_quantity::volts, 0.002},
+        {"T(°C),V", 'C', row_quantity::volts, 2},
+        {"T(°C),U", 'C', row_quantity::volts, 2},
+        {"T,U[V]", 0, row_quantity::volts, 2},
+        {"T(°C),U[kV]", 'C', row_quantity::volts, 2000},
+        {"T(°C),U[µV]", 'C', row_quantity::volts, 0.000002},
+        {"T(°C),voltage (kV)", 'C', row_quantity::volts, 2000},
+        {"T(°C),U [mV]", 'C', row_quantity::volts, 0.002},
+        // Names makers give the resistance column.
+        {"T(°C),R_nom (kΩ)", 'C', row_quantity::ohms, 2000},
+        {"T(°C),R_center [kOhm]", 'C', row_quantity::ohms, 2000},
+        {"T(°C),Rnom (kΩ)", 'C', row_quantity::ohms, 2000},
+        {"T  Rnom (kΩ)", 0, row_quantity::ohms, 2000},
+        {"T(°C),Rtyp", 'C', row_quantity::ohms, 2},
+        {"T(°C),R_T", 'C', row_quantity::ohms, 2},
+        {"T(°C),R25 [Ohm]", 'C', row_quantity::ohms, 2},
+        {"temperature_c,resistance_kohm", 'C', row_quantity::ohms, 2000},
+        {"T [°C], R (k)", 'C', row_quantity::ohms, 2000},
+        {"T/K R/MOhm", 'K', row_quantity::ohms, 2000000},
+        // Counts.
+        {"T(°C),adc_count", 'C', row_quantity::counts, 2},
+        {"Temp (°C), ADC count", 'C', row_quantity::counts, 2},
+        // Refused, naming the word.
+        {"T(°C),U[A]", 0, row_quantity::ohms, 0, "the header names a unit thermtab does not know, \"A\", on the volts column \"U\""},
+        {"T(°C),U[V ohm]", 0, row_quantity::ohms, 0, "the header puts a resistance unit, \"ohm\", on the volts column \"U\""},
+        {"T(°C),R[V]", 0, row_quantity::ohms, 0, "the header puts a unit of volts, \"V\", on the resistance column \"R\""},
+        {"T(°C),counts[kOhm]", 0, row_quantity::ohms, 0, "the header puts a unit, \"kOhm\", on the counts column \"counts\": counts have none"},
+        {"T(°C),R(nominal)", 0, row_quantity::ohms, 0, "the header names a unit thermtab does not know, \"nominal\", on the resistance column \"R\""},
+        {"T(°C),R(kΩ),U(V)", 0, row_quantity::ohms, 0, "the header names 3 columns, \"T\", \"R\" and \"U\", but the rows have two"},
+        {"T(°F),R(°C)", 0, row_quantity::ohms, 0, "the header puts a temperature unit, \"°C\", on the resistance column \"R\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        points_reader reader;
+        bool read = reader.add(c.header + "\n0,2\n50,3\n100,4\n") && reader.finish();
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(reader.error().line, 1);
+            EXPECT_EQ(reader.error().what.substr(0, c.refused.size()), c.refused) << reader.error().what;
+            continue;
+        }
+        ASSERT_TRUE(read) << reader.error().what;
+        EXPECT_EQ(reader.header_unit(), c.unit);
+        EXPECT_EQ(reader.quantity(), c.quantity);
+        EXPECT_EQ(reader.take_points().at(0).resistance, c.two);
+    }
+}
+
+}  // namespace
+}  // namespace thermtab

@@ -7,6 +7,7 @@
 
 #include "number_text/number_text.h"
 #include "number_words/number_words.h"
+#include "readers/table_header.h"
 
 namespace thermtab {
 
@@ -14,8 +15,6 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The length of the UTF-8 sequence that starts `text`, or 0 when it is not
 // one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF).
@@ -102,192 +101,20 @@ number_status parse_number(std::string_view field, double& value) {
     return number_status::ok;
 }
 
-// Words of a header: runs of ASCII letters, lower-cased; the degree signs
-// U+2103 and U+2109 stand for the words "c" and "f".
-template <typename Visit>
-void for_each_word(std::string_view header, Visit visit) {
-    for (std::size_t i = 0; i < header.size();) {
-        if (header.substr(i, 3) == "\xE2\x84\x83" || header.substr(i, 3) == "\xE2\x84\x89") {
-            if (!visit(header[i + 2] == '\x83' ? std::string("c") : std::string("f"))) return;
-            i += 3;
-            continue;
-        }
-        if (!is_letter(header[i])) {
-            ++i;
-            continue;
-        }
-        std::string word;
-        for (; i < header.size() && is_letter(header[i]); ++i) word += lower(header[i]);
-        if (!visit(word)) return;
-    }
-}
-
-char unit_of_word(const std::string& w) {
-    if (w == "c" || w == "degc" || w == "celsius" || w == "centigrade") return 'C';
-    if (w == "f" || w == "degf" || w == "fahrenheit") return 'F';
-    if (w == "k" || w == "degk" || w == "kelvin" || w == "kelvins") return 'K';
-    return 0;
-}
-
-bool names_resistance(const std::string& w) {
-    return w == "r" || w == "res" || w == "resistance" || w == "ohm" || w == "ohms" || w == "kohm" || w == "kohms" ||
-           w == "rt" || w == "rntc";
-}
-
-// A word that names what the second column holds when it is not ohms.
-bool names_volts_or_counts(const std::string& w) {
-    return w == "u" || w == "volt" || w == "volts" || w == "voltage" || w == "mv" || w == "count" || w == "counts" ||
-           w == "adc";
-}
-
-bool names_value_column(const std::string& w) { return names_resistance(w) || names_volts_or_counts(w); }
-
-bool names_temperature(const std::string& w) {
-    return w == "t" || w == "temp" || w == "temperature" || w == "temperatures";
-}
-
 }  // namespace
 
-
 char unit_named_by_header(std::string_view header) {
-    // Only words before the resistance column count: "T(°C),R(kOhm)".
-    char unit = 0;
-    for_each_word(header, [&](const std::string& word) {
-        if (names_value_column(word)) return false;
-        char u = unit_of_word(word);
-        if (u != 0 && unit != 0 && u != unit) unit = '?';
-        if (u != 0 && unit == 0) unit = u;
-        return true;
-    });
-    return unit;
+    table_header h = read_table_header(header);
+    return h.temperature_unit == '?' || h.refusal.empty() ? h.temperature_unit : 0;
 }
 
 namespace {
-
-// A header whose first word names the resistance and a later one the
-// temperature has its columns the other way round.
-bool resistance_first(std::string_view header) {
-    int first = 0;  // 1: resistance came first
-    bool temperature_later = false;
-    for_each_word(header, [&](const std::string& word) {
-        if (first == 0 && names_value_column(word)) first = 1;
-        if (first == 0 && names_temperature(word)) first = 2;
-        if (first == 1 && names_temperature(word)) temperature_later = true;
-        return first != 2;
-    });
-    return first == 1 && temperature_later;
-}
 
 // A multiplier or unit standing alone: k, kΩ, ohm, MΩ.
 bool is_unit_word(std::string_view field) {
     if (begins_like_number(field) || field.size() > 8) return false;
     ohms_word w = read_ohms("1" + std::string(field));
     return w.status == ohms_word::ok && w.suffixed;
-}
-
-// The pieces of a header that may be units: runs of letters, digits and
-// non-ASCII characters (°, Ω); `marked` when one stands right after a
-// bracket, a parenthesis or '_', where a unit is written.
-struct header_token {
-    std::string_view text;
-    bool marked;
-};
-
-std::vector<header_token> header_tokens(std::string_view header) {
-    std::vector<header_token> tokens;
-    auto part = [](char c) { return is_letter(c) || is_digit(c) || static_cast<unsigned char>(c) >= 0x80; };
-    for (std::size_t i = 0; i < header.size();) {
-        if (!part(header[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t start = i;
-        while (i < header.size() && part(header[i])) ++i;
-        char before = start > 0 ? header[start - 1] : ' ';
-        tokens.push_back({header.substr(start, i - start), before == '(' || before == '[' || before == '_' || before == '{'});
-    }
-    return tokens;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out;
-    for (char c : text) out += lower(c);
-    return out;
-}
-
-// A temperature unit as a token may write it: °C, ℃, degF, K, celsius.
-bool names_temperature_unit(std::string_view token) {
-    std::string word;
-    for (std::size_t i = 0; i < token.size(); ++i) {
-        if (token.substr(i, 2) == "\xC2\xB0") {
-            ++i;
-            continue;
-        }
-        if (token.substr(i, 3) == "\xE2\x84\x83" || token.substr(i, 3) == "\xE2\x84\x89") {
-            word += token[i + 2] == '\x83' ? 'c' : 'f';
-            i += 2;
-            continue;
-        }
-        word += lower(token[i]);
-    }
-    return unit_of_word(word) != 0;
-}
-
-// "R/R25", "RT/R25", "R/Rn": resistances given as ratios to a reference.
-bool names_ratio(std::string_view header) {
-    std::string text = ascii_lower(header);
-    for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', slash + 1)) {
-        std::size_t start = slash;
-        while (start > 0 && is_letter(text[start - 1])) --start;
-        std::string before = text.substr(start, slash - start);
-        bool after = slash + 2 < text.size() + 0 && text[slash + 1] == 'r' &&
-                     (is_digit(text[slash + 2]) || is_letter(text[slash + 2]));
-        if ((before == "r" || before == "rt") && after) return true;
-    }
-    return false;
-}
-
-// What the second column holds by the header's words: volts (volt, voltage,
-// or V or mV where a unit is written: U[V], voltage (V)), counts (count,
-// counts, adc: adc_count), else ohms; `power` is -3 for mV. '?' when it
-// names both.
-char quantity_of_header(std::string_view header, int& power) {
-    bool volts = false, counts = false;
-    power = 0;
-    for (const header_token& t : header_tokens(header)) {
-        std::string w = ascii_lower(t.text);
-        if (w == "count" || w == "counts" || w == "adc") counts = true;
-        if (w == "volt" || w == "volts" || w == "voltage") volts = true;
-        if (t.marked && (t.text == "V" || t.text == "v")) volts = true;
-        if (t.marked && (t.text == "mV" || t.text == "mv")) {
-            volts = true;
-            power = -3;
-        }
-    }
-    return volts && counts ? '?' : volts ? 'V' : counts ? 'N' : 'R';
-}
-
-// The resistances' unit a header names after its resistance column's name:
-// the power of ten of ohms (0, 3 for kΩ, 6 for MΩ), or -1 with the word
-// when it names one thermtab does not know, -2 when it names two.
-int resistance_unit_of_header(std::string_view header, std::string_view& word) {
-    int power = 0;
-    bool named = false, in_resistance = false;
-    for (const header_token& t : header_tokens(header)) {
-        bool ohms = mentions_ohms(t.text);
-        if (!in_resistance) in_resistance = ohms || names_resistance(ascii_lower(t.text));
-        if (!in_resistance) continue;
-        if (!ohms && (!t.marked || names_temperature_unit(t.text) || names_temperature(ascii_lower(t.text)) ||
-                      t.text.find_first_not_of("0123456789") == std::string_view::npos))
-            continue;
-        int p = ohms ? ohms_unit_power(t.text) : -1;
-        word = t.text;
-        if (p < 0) return -1;
-        if (named && p != power) return -2;
-        named = true;
-        power = p;
-    }
-    return power;
 }
 
 }  // namespace
@@ -314,21 +141,23 @@ bool points_reader::read_line(std::string_view line) {
         bool numeric = false;
         for (std::size_t i = 0; i < count && i < kept; ++i) numeric = numeric || begins_like_number(fields[i]);
         if (!numeric) {
-            if (resistance_first(content))
-                return fail(line_number_, "the header puts the resistance first; the columns must be temperature, "
-                                          "then resistance: \"" + quoted_text(trimmed(content)) + "\"");
             header_line_ = line_number_;
-            header_unit_ = unit_named_by_header(content);
-            if (header_unit_ == '?')
-                return fail(line_number_, "the header names more than one temperature unit: \"" +
-                                              quoted_text(trimmed(content)) + "\"");
-            int power = 0;
-            char quantity = quantity_of_header(content, power);
-            if (quantity == '?')
-                return fail(line_number_, "the header names both volts and counts: \"" + quoted_text(trimmed(content)) + "\"");
-            if (quantity == 'R') return read_resistance_unit(content);
-            quantity_ = quantity == 'V' ? row_quantity::volts : row_quantity::counts;
-            volts_power_ = power;
+            table_header h = read_table_header(content);
+            if (!h.refusal.empty())
+                return fail(line_number_, h.refusal + ": \"" + quoted_text(trimmed(content)) + "\"");
+            header_unit_ = h.temperature_unit;
+            switch (h.value) {
+            case column_kind::volts: quantity_ = row_quantity::volts; break;
+            case column_kind::counts: quantity_ = row_quantity::counts; break;
+            default: quantity_ = row_quantity::ohms; break;
+            }
+            if (quantity_ == row_quantity::volts) volts_power_ = h.power;
+            if (quantity_ != row_quantity::ohms) return true;
+            resistance_power_ = h.power;
+            ratio_ = h.value == column_kind::ratio;
+            if (ratio_ && !r25_)
+                return fail(line_number_, "the header gives the resistances as ratios to R25: \"" +
+                                              quoted_text(trimmed(content)) + "\"; give the resistance at 25 °C with --r25 OHMS");
             return true;
         }
     }
@@ -347,9 +176,10 @@ bool points_reader::read_line(std::string_view line) {
     double values[2];
     number_status status = parse_number(fields[0], values[0]);
     if (status == number_status::not_a_number)
-        return fail(line_number_, "\"" + quoted_text(fields[0]) + "\" is not a number");
+        return fail(line_number_, std::string(1, '"').append(quoted_text(fields[0])).append("\" is not a number"));
     if (status == number_status::out_of_range)
-        return fail(line_number_, "\"" + quoted_text(fields[0]) + "\" is out of range for a number");
+        return fail(line_number_,
+                    std::string(1, '"').append(quoted_text(fields[0])).append("\" is out of range for a number"));
     if (quantity_ != row_quantity::ohms) {
         if (!read_volts_or_count(fields[1], values[1])) return false;
     } else {
@@ -361,22 +191,6 @@ bool points_reader::read_line(std::string_view line) {
         return fail(line_number_, "more than " + std::to_string(largest_table_rows) + " points");
     points_.push_back({values[0], values[1]});
     lines_.push_back(line_number_);
-    return true;
-}
-
-bool points_reader::read_resistance_unit(std::string_view header) {
-    std::string_view word;
-    int power = resistance_unit_of_header(header, word);
-    if (power == -2)
-        return fail(line_number_, "the header names more than one resistance unit: \"" + quoted_text(trimmed(header)) + "\"");
-    if (power < 0)
-        return fail(line_number_, "the header names a resistance unit thermtab does not know, \"" + quoted_text(word) +
-                                      "\" (it knows ohm, kohm and Mohm, also written with Ω)");
-    resistance_power_ = power;
-    ratio_ = names_ratio(header);
-    if (ratio_ && !r25_)
-        return fail(line_number_, "the header gives the resistances as ratios to R25: \"" + quoted_text(trimmed(header)) +
-                                      "\"; give the resistance at 25 °C with --r25 OHMS");
     return true;
 }
 

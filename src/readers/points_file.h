@@ -75,7 +75,6 @@ public:
 
 private:
     bool read_line(std::string_view line);
-    bool read_resistance_unit(std::string_view header);
     bool read_resistance(std::string_view field, double& value);
     bool read_volts_or_count(std::string_view field, double& value);
     std::string quantity_word() const {
