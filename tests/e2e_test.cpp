@@ -1205,6 +1205,10 @@ TEST_F(EndToEnd, VoltsAndCountsAreTheOhmsTheyStandFor) {
         {"millivolts", table("T(°C),voltage (mV)", board, 'V'), {}, &board},
         {"a 10-bit log", table("T(°C),adc_count", ten_bits, 'N'), {"--measured-on", "bits=10"}, &stock},
         {"a factory map on a 1k pull-up", table("T(°C),U[V]", other_pull_up, 'V'), {"--measured-on", "bias=1k"}, &stock},
+        // Measured on another controller: what --measured-on does not name is
+        // the stock board's (5 V, 5 V reference, nothing else wired), never this board's.
+        {"a factory map read on another board", table("T(°C),U[V]", other_pull_up, 'V'),
+         {"--measured-on", "bias=1k,series=none"}, &board},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1257,6 +1261,14 @@ TEST_F(EndToEnd, VoltsAndCountsAreTheOhmsTheyStandFor) {
          "divider-bottom, parallel, series and bits)\n" + try_help},
         {"T(°C),R\n0,30000\n40,5000\n100,1000\n", {"--measured-on", "bias=1k"},
          "thermtab: --measured-on is the circuit volts or counts were measured on, and the table gives ohms\n" + try_help},
+        {"T(°C),U[V]\n0,3\n40,2\n100,1\n", {"--measured-on", "bias=1k,bias=2k2"},
+         "thermtab: --measured-on names bias twice, not \"bias=1k,bias=2k2\"\n" + try_help},
+        {"T(°C),U[V]\n0,3\n40,2\n100,1\n", {"--measured-on", "bias=1k,"},
+         "thermtab: --measured-on has an empty KEY=VALUE pair (a comma too many), not \"bias=1k,\"\n" + try_help},
+        {"T(°C),U[V]\n0,3\n40,2\n100,1\n", {"--measured-on", "bias=none"},
+         "thermtab: --measured-on bias needs a positive number of ohms, not \"bias=none\"\n" + try_help},
+        {"T(°C),U[V]\n0,3\n40,2\n100,1\n", {"--measured-on", "divider-top=10k"},
+         "thermtab: --measured-on needs both divider-top and divider-bottom, or neither\n" + try_help},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.table);
@@ -1266,7 +1278,46 @@ TEST_F(EndToEnd, VoltsAndCountsAreTheOhmsTheyStandFor) {
         outcome o = run(args);
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, c.err);
+    }    // Nothing was measured: --measured-on has nothing to describe.
+    const std::string coolant = file("thermfactor.inc");
+    for (std::vector<std::string> args : {std::vector<std::string>{"--measured-on", "bias=1k", "-c"},
+                                          {"--beta", "3950,10000", "--measured-on", "bias=1k"}}) {
+        outcome o = run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "thermtab: --measured-on is the circuit a --points table of volts or counts was measured on, "
+                         "and none was given\n" + try_help);
+        EXPECT_EQ(file("thermfactor.inc"), coolant);
     }
+}
+
+// The README's voltage map, measured on a 2.2 kOhm pull-up: the ohms its rows
+// stand for are the same whatever this board has wired, a note names what
+// this board has that the map is not read with, and the confirmation block
+// names the circuit the rows were measured on.
+TEST_F(EndToEnd, AMapIsReadOnTheCircuitItWasMeasuredOn) {
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "voltage-map-2k2-pullup.csv", work / "map.csv");
+    auto block = [&] {
+        std::string text = file("thermfactor.inc");
+        return text.substr(text.find("; Rows measured on: "), text.find("; Largest") - text.find("; Rows measured on: "));
+    };
+    ASSERT_EQ(run({"--points", "map.csv", "--measured-on", "bias=2k2", "-c"}).status, 0);
+    std::string plain = block();
+    EXPECT_EQ(plain.substr(0, plain.find('\n') + 1),
+              "; Rows measured on: bias 2200 ohm to 5 V, ADC reference 5 V, 8-bit converter (--measured-on; the stock "
+              "board's for what it does not name)\n");
+    outcome o = run({"--points", "map.csv", "--measured-on", "bias=2k2", "--series", "100", "-c"});
+    ASSERT_EQ(o.status, 0);
+    std::string with_series = block();
+    EXPECT_EQ(with_series, plain);
+    EXPECT_NE(o.err.find("thermtab: note: --measured-on: the rows are read as measured with series none (the stock "
+                         "board's); this board has 100 ohm: give series= if they were measured on it\n"),
+              std::string::npos)
+        << o.err;
+    // Without --measured-on the rows are this board's own.
+    ASSERT_EQ(run({"--points", "map.csv", "-b", "2200", "-c"}).status, 0);
+    EXPECT_NE(file("thermfactor.inc").find("; Rows measured on: bias 2200 ohm to 5 V, ADC reference 5 V, 8-bit converter "
+                                           "(this board's own)\n"),
+              std::string::npos);
 }
 
 // Sensors no curve describes: the table follows the rows. A linear sender's

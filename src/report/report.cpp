@@ -89,6 +89,13 @@ double difference_at(const coefficients& c, const interpolation* rows, const cal
 // and root-mean-square differences.
 void write_confirmation(report_texts& t, const request& s, const coefficients& c, const interpolation* rows) {
     emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(t, OUT_ALL);
+    if (s.measured_wiring) {
+        // Volts or counts: the circuit that turned them into ohms.
+        std::string on = circuit_values(*s.measured_wiring) + ", " + std::to_string(s.measured_bits) + "-bit converter" +
+                         (s.measured_on_given ? " (--measured-on; the stock board's for what it does not name)"
+                                              : " (this board's own)");
+        emit<"; Rows measured on: %s\n">(t, OUT_ALL, on);
+    }
     std::span<const calibration_point> points = confirmation_points(s);
     if (s.model != sensor_model::table) {
         write_columns(t, s);

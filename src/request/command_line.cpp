@@ -170,11 +170,13 @@ struct parse_state {
     std::string beta_text;
     row_quantity quantity = row_quantity::ohms;  // what the table's second column holds
     // --measured-on: the circuit volts or counts were measured on, where it
-    // is not the run's own; an N-bit converter.
+    // is not the run's own; an N-bit converter; the keys it names (a part
+    // named "none" was absent).
     divider_circuit measured_circuit;
     std::optional<double> measured_bias;
     int measured_bits = 8;
     std::string measured_text;
+    std::vector<std::string> measured_keys;
 };
 
 // Long options: a namespace of their own, "--name", "--name=value" or
@@ -560,7 +562,8 @@ int group_log(request_reader& s, parse_state& state) {
 }
 
 // --measured-on KEY=VALUE,...: the circuit a table of volts or counts was
-// measured on, in the run's options' own words and forms.
+// measured on, in the run's options' own words and forms; "none" for a part
+// that was absent. Each key once.
 int read_measured_on_option(request_reader& s, parse_state& state, const char* value) {
     state.measured_text = value;
     std::string_view text(value);
@@ -569,13 +572,18 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
     };
     if (text.empty()) return refuse("needs KEY=VALUE,... (bias, supply, adc-ref, divider-top, divider-bottom, "
                                     "parallel, series, bits)");
-    while (!text.empty()) {
+    for (bool more = true; more;) {
         std::size_t comma = text.find(',');
         std::string_view part = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        more = comma != std::string_view::npos;
+        if (more) text.remove_prefix(comma + 1);
+        if (part.empty()) return refuse("has an empty KEY=VALUE pair (a comma too many)");
         std::size_t equals = part.find('=');
         if (equals == std::string_view::npos) return refuse("needs KEY=VALUE pairs");
         std::string key(part.substr(0, equals)), number(part.substr(equals + 1));
+        if (std::find(state.measured_keys.begin(), state.measured_keys.end(), key) != state.measured_keys.end())
+            return refuse("names " + key + " twice");
+        state.measured_keys.push_back(key);
         double v = 0.0;
         std::string why;
         if (key == "bits") {
@@ -585,14 +593,16 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
             continue;
         }
         bool volts = key == "supply" || key == "adc-ref";
-        bool known = volts || key == "bias" || key == "divider-top" || key == "divider-bottom" || key == "parallel" ||
-                     key == "series";
+        bool absent = key == "divider-top" || key == "divider-bottom" || key == "parallel" || key == "series";
+        bool known = volts || absent || key == "bias";
         if (!known)
             return reject_long(s, "--measured-on: unknown key \"" + key + "\" (it knows bias, supply, adc-ref, "
                                   "divider-top, divider-bottom, parallel, series and bits)");
+        if (absent && number == "none") continue;  // the stock board has none of these
         bool read = volts ? read_finite(number, v) : ohms_value(number, v, why) == number_status::ok;
         if (!read || !(v > 0.0 || (key == "series" && v == 0.0)))
-            return refuse(key + " needs a positive number of " + (volts ? "volts" : "ohms"));
+            return refuse(key + " needs a positive number of " + (volts ? "volts" : "ohms") +
+                          (absent ? ", or none" : ""));
         divider_circuit& m = state.measured_circuit;
         if (key == "bias") state.measured_bias = v;
         if (key == "supply") m.supply = v;
@@ -759,20 +769,54 @@ void use_points(request_reader& s, std::vector<calibration_point> points, std::v
     }
 }
 
+// What one key of the circuit is, as a note names it.
+std::string part_text(const std::optional<double>& ohms) { return ohms ? general_text(*ohms) + " ohm" : "none"; }
+
+// The notes of a map read on the stock board where this board differs: each
+// key --measured-on does not name whose stock value is not the run's.
+void note_stock_keys(request_reader& s, const parse_state& state, const wiring& on) {
+    auto named = [&](const char* key) {
+        return std::find(state.measured_keys.begin(), state.measured_keys.end(), key) != state.measured_keys.end();
+    };
+    const divider_circuit &m = on.circuit, &run = s.circuit;
+    double run_ref = run.adc_ref.value_or(5.0), on_ref = m.adc_ref.value_or(5.0);
+    auto volts = [](double v) { return general_text(v) + " V"; };
+    const struct {
+        const char* key;
+        std::string stock, board;
+    } keys[] = {
+        {"bias", general_text(on.bias) + " ohm", general_text(s.bias) + " ohm"},
+        {"supply", volts(m.supply.value_or(on_ref)), volts(run.supply.value_or(run_ref))},
+        {"adc-ref", volts(on_ref), volts(run_ref)},
+        {"divider-top", part_text(m.divider_top), part_text(run.divider_top)},
+        {"divider-bottom", part_text(m.divider_bottom), part_text(run.divider_bottom)},
+        {"parallel", part_text(m.parallel), part_text(run.parallel)},
+        {"series", part_text(m.series), part_text(run.series)},
+    };
+    for (const auto& k : keys)
+        if (!named(k.key) && k.stock != k.board)
+            s.notes.push_back("--measured-on: the rows are read as measured with " + std::string(k.key) + " " + k.stock +
+                              " (the stock board's); this board has " + k.board + ": give " + k.key +
+                              "= if they were measured on it");
+}
+
 // Volts or counts become ohms through the circuit they were measured on: the
-// run's own unless --measured-on names another, an 8-bit converter unless it
-// names another. A row no sensor on that circuit can give (0 or full scale:
-// a sensor unplugged or shorted) is refused, naming the first.
+// run's own, or with --measured-on the stock board (2490 ohm to 5 V, nothing
+// else wired) with what it names, and an 8-bit converter unless it names
+// another. A row no sensor on that circuit can give (0 or full scale: a
+// sensor unplugged or shorted) is refused, naming the first.
 int rows_to_ohms(request_reader& s, parse_state& state) {
-    wiring on{state.measured_bias.value_or(s.bias), s.circuit};
-    const divider_circuit& m = state.measured_circuit;
-    for (auto [field, given] : {std::pair{&on.circuit.supply, m.supply}, std::pair{&on.circuit.adc_ref, m.adc_ref},
-                                std::pair{&on.circuit.divider_top, m.divider_top},
-                                std::pair{&on.circuit.divider_bottom, m.divider_bottom},
-                                std::pair{&on.circuit.parallel, m.parallel}, std::pair{&on.circuit.series, m.series}})
-        if (given) *field = given;
+    wiring on = s.wired();
+    if (!state.measured_text.empty()) {
+        const divider_circuit& m = state.measured_circuit;
+        on = wiring{state.measured_bias.value_or(2490.0), m};
+        note_stock_keys(s, state, on);
+    }
     if (on.circuit.divider_top.has_value() != on.circuit.divider_bottom.has_value())
         return reject_long(s, "--measured-on needs both divider-top and divider-bottom, or neither");
+    s.measured_wiring = on;
+    s.measured_bits = state.measured_bits;
+    s.measured_on_given = !state.measured_text.empty();
     bool volts = state.quantity == row_quantity::volts;
     double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, state.measured_bits) - 1.0;
     std::size_t refused = 0, first = 0, kept = 0;
@@ -855,6 +899,9 @@ int complete_sensor(request_reader& s, parse_state& state) {
             if (int status = group_log(s, state); status != parse_accepted) return status;
         }
         use_points(s, std::move(state.rows), std::move(state.lines), source_name(state.points_source));
+    } else if (!state.measured_text.empty()) {
+        return reject_long(s, "--measured-on is the circuit a --points table of volts or counts was measured on, and "
+                              "none was given");
     }
     if (state.preset) {
         // The preset's points are in its own unit; -C or -F may only agree.

@@ -57,6 +57,11 @@ struct request {
     std::vector<int> table_lines;          // --points: the line of each row of `table`
     std::string table_source;              // --points: the file's name, or "standard input"
     row_quantity quantity = row_quantity::ohms;  // what the table gave: its rows' ohms came from volts or counts
+    // Rows of volts or counts: the circuit and converter they were measured
+    // on, and whether --measured-on named it (else the run's own).
+    std::optional<wiring> measured_wiring;
+    int measured_bits = 8;
+    bool measured_on_given = false;
     std::vector<double> table_values;            // the rows' volts or counts, in the order of `table` or `points`
     // --log: the rows are groups, one a count (`table_lines` holds the count):
     // how many rows each holds and the spread of their temperatures (kelvin).

@@ -78,32 +78,36 @@ bool producible(const wiring& s, double resistance) {
     return !s.circuit.given() || (std::isfinite(resistance) && resistance > 0.0);
 }
 
-std::string circuit_text(const wiring& s) {
+std::string circuit_values(const wiring& s) {
     const divider_circuit& c = s.circuit;
-    std::string values, formula = general_text(s.bias) + "/(255/n";
+    std::string values;
     double ref = c.adc_ref.value_or(5.0);
     auto add = [&](const std::string& value) { values += (values.empty() ? "" : ", ") + value; };
     add("bias " + general_text(s.bias) + " ohm to " + general_text(c.supply.value_or(ref)) + " V");
     add("ADC reference " + general_text(ref) + " V");
+    if (c.divider_top)
+        add("divider " + general_text(*c.divider_top) + " ohm to the pin, " + general_text(*c.divider_bottom) +
+            " ohm to ground");
+    if (c.series) add(general_text(*c.series) + " ohm in series");
+    if (c.parallel) add(general_text(*c.parallel) + " ohm across the sensor");
+    return values;
+}
+
+std::string circuit_text(const wiring& s) {
+    const divider_circuit& c = s.circuit;
+    std::string formula = general_text(s.bias) + "/(255/n";
+    double ref = c.adc_ref.value_or(5.0);
     if (c.supply || c.adc_ref) formula += "*(" + general_text(c.supply.value_or(ref)) + "/" + general_text(ref) + ")";
     if (c.divider_top) {
         std::string chain = general_text(*c.divider_top + *c.divider_bottom);
-        add("divider " + general_text(*c.divider_top) + " ohm to the pin, " + general_text(*c.divider_bottom) +
-            " ohm to ground");
         formula += "*(" + general_text(*c.divider_bottom) + "/" + chain + ") - 1)";
         formula = "1/(1/(" + formula + ") - 1/" + chain + ")";
     } else {
         formula += " - 1)";
     }
-    if (c.series) {
-        add(general_text(*c.series) + " ohm in series");
-        formula += " - " + general_text(*c.series);
-    }
-    if (c.parallel) {
-        add(general_text(*c.parallel) + " ohm across the sensor");
-        formula = "1/(1/(" + formula + ") - 1/" + general_text(*c.parallel) + ")";
-    }
-    return "Circuit: " + values + "; R at count n = " + formula;
+    if (c.series) formula += " - " + general_text(*c.series);
+    if (c.parallel) formula = "1/(1/(" + formula + ") - 1/" + general_text(*c.parallel) + ")";
+    return "Circuit: " + circuit_values(s) + "; R at count n = " + formula;
 }
 
 }  // namespace thermtab

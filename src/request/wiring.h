@@ -37,6 +37,10 @@ double most_power_resistance(const wiring& w);
 // Whether adc_to_resistance gave a resistance a sensor can have.
 bool producible(const wiring& w, double resistance);
 
+// The circuit's values as a list: "bias 2490 ohm to 5 V, ADC reference 5 V"
+// and whatever else is wired.
+std::string circuit_values(const wiring& w);
+
 // The circuit as one comment line names it: every value given and the
 // formula with them in place.
 std::string circuit_text(const wiring& w);
