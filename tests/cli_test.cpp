@@ -148,7 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-F", "-C"}, exit_rejected, usage_with_error(fahrenheit_set, "-C"), nullptr},
         parse_case{{"-C", "-Fahrenheit"}, exit_rejected, usage_with_error(celsius_set, "-Fahrenheit"), nullptr},
         parse_case{{"-bfoo"}, exit_rejected, usage_with_error(bad_bias, "foo"), nullptr},
-        parse_case{{"-b2.2k"}, exit_rejected, usage_with_error(bad_bias, "2.2k"), nullptr},
+        // Ohms as a schematic writes them stay refused by -b, with the plain number named.
+        parse_case{{"-b2.2k"}, exit_rejected,
+                   usage_with_error(bad_bias, "2.2k") + "thermtab: -b takes plain ohms: write -b2200 for 2.2k\n", nullptr},
+        parse_case{{"-b", "2k2"}, exit_rejected,
+                   usage_with_error(bad_bias, "2k2") + "thermtab: -b takes plain ohms: write -b2200 for 2k2\n", nullptr},
+        // Help and the version answer before any file on the line is read;
+        // -h as the value of -l is a label, and a refusal before -h stays.
+        parse_case{{"--points", "/nonexistent/table.csv", "-h"}, 0, usage_screen, nullptr},
+        parse_case{{"--points", "-", "-?"}, 0, usage_screen, nullptr},
+        parse_case{{"--points", "/nonexistent/table.csv", "--version"}, 0, "", nullptr},
+        parse_case{{"-l", "-h"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "-h"); }},
+        parse_case{{"-x", "--points", "/nonexistent/table.csv", "-h"}, exit_rejected, usage_screen, nullptr},
         parse_case{{"-b", ""}, exit_rejected, usage_with_error(bad_bias, ""), nullptr},
         parse_case{{"-b"}, exit_rejected, usage_with_error(bad_bias, ""), nullptr},
         parse_case{{"-b", " 2490"}, exit_rejected, usage_with_error(bad_bias, " 2490"), nullptr},

@@ -920,6 +920,22 @@ TEST_F(EndToEnd, OptionLettersRunTogetherAreWarnedAbout) {
     outcome o = run({"-cC", "--strict"});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err, "thermtab: warning: \"-cC\" is read as -c; give each option separately\n" + nothing_written);
+    // -l takes the next argument whatever it is: a label that is an option
+    // of thermtab is said to be, with the run's other findings.
+    const std::string label_is = "thermtab: warning: the label is \"";
+    const std::string not_read = "\", an option of thermtab: -l takes the next argument as the label whatever it is, so "
+                                 "that option was not read as one; give the label after -l\n";
+    fs::remove(work / "airdenfactor.inc");
+    o = run({"--sensor", "gm", "-l", "-c", "-i", "--strict"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, label_is + "-c" + not_read + nothing_written);
+    EXPECT_EQ(files(), names{});
+    o = run({"-i", "-l", "--strict"});  // --strict is the label: the table is written
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, label_is + "--strict" + not_read);
+    EXPECT_EQ(files(), names{"airdenfactor.inc"});
+    o = run({"-i", "-l", "-mine"});  // not an option: nothing to say
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(EndToEnd, UnitOptionWithoutASolveIsNotWarnedAbout) {

@@ -394,7 +394,7 @@
     const step = limit > 20 ? 10 : limit > 8 ? 4 : limit > 4 ? 2 : 1;
     for (let d = -Math.floor(limit / step) * step; d <= limit; d += step) {
       add("line", { x1: left, x2: width - right, y1: y(d), y2: y(d), class: "grid" });
-      add("text", { x: left - 5, y: y(d) + 4, class: "tick", "text-anchor": "end" }, (d > 0 ? "+" : "") + d);
+      add("text", { x: left - 5, y: y(d) + 4, class: "tick y", "text-anchor": "end" }, (d > 0 ? "+" : "") + d);
     }
     for (let t = -40; t <= 250; t += width < 400 ? 100 : 50)
       add("text", { x: x(t), y: height - 22, class: "tick", "text-anchor": "middle" }, String(t));
@@ -604,6 +604,36 @@
     return files;
   }
 
+  // What in the air sensor's own line is not the air sensor: an option that
+  // writes or reads a file (the page adds -i itself) or asks for another
+  // action than its table; null when there is none. Values are read as the
+  // command line reads them (-l -c: -c is a label).
+  function airLineRefusal(args) {
+    const files = { c: "writes thermfactor.inc", i: "writes a table", read: "reads a file", check: "reads the tables" };
+    const actions = ["h", "?", "help", "version", "tolerance", "suggest-bias"];
+    for (let i = 0; i < args.length; i++) {
+      const a = args[i];
+      let name = null;
+      if (/^--[^=]+/.test(a)) {
+        name = a.slice(2).split("=")[0];
+        if (!a.includes("=") && longWithValue.includes(name)) i++;
+        if (name === "sensor" && (a === "--sensor=list" || (!a.includes("=") && args[i] === "list"))) name = "sensor list";
+      } else if (/^-./.test(a)) {
+        name = a[1];
+        if (a.length === 2 && shortWithValue.includes(name)) i++;
+      }
+      if (name === null) continue;
+      const shown = (name.length === 1 ? "-" : "--") + name;
+      if (name in files)
+        return `the air sensor's line asks for ${shown}, which ${files[name]}: the page writes the air table ` +
+          "itself (-i) and the coolant table from the coolant's line; remove it";
+      if (actions.includes(name) || name === "sensor list")
+        return `the air sensor's line asks for ${shown}, another action than the air table: give it on the ` +
+          "coolant's line; remove it here";
+    }
+    return null;
+  }
+
   // Runs each command line and shows what comes back: one for both tables,
   // or the coolant's and the air's when the air sensor has its own.
   function update() {
@@ -616,8 +646,15 @@
     for (const job of jobs) {
       const files = filesOf(job.ch);
       job.args = tokensOf(job.ch.items);
-      job.tables = run(job.args.concat(job.flags), files);
-      job.shown = run(job.args, files);
+      const refused = job.ch === air ? airLineRefusal(job.args) : null;
+      if (refused) {
+        // Refused as the command line refuses: status 2, nothing run, no table.
+        job.tables = { status: 2, messages: "thermtab: " + refused + "\n", files: {}, console: "" };
+        job.shown = job.tables;
+      } else {
+        job.tables = run(job.args.concat(job.flags), files);
+        job.shown = run(job.args, files);
+      }
       job.ok = job.tables.status === 0 && job.names.every((n) => n in job.tables.files);
       job.prefix = own ? job.ch.title + ": " : "";
       if (job.ok)

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "checks/suspect_rows.h"
+#include "number_words/number_words.h"
+#include "request/command_line.h"
 #include "number_text/number_text.h"
 #include "sensor/fit.h"
 #include "sensor/thermistor.h"
@@ -64,6 +66,15 @@ bool check_kelvin_slip(const request& s, std::vector<std::string>& findings) {
                        " rows lie below 200 K (the coldest " + general_text(coldest) +
                        " K); give -C or -F if they are in °C or °F, or name the unit in the header (T(°C))");
     return true;
+}
+
+// -l takes the next argument whatever it is: a label that is an option of
+// thermtab was most likely meant as one (-l -c writes no coolant table).
+void check_label(const request& s, std::vector<std::string>& findings) {
+    if (!s.label_given || !s.label || !names_an_option(*s.label)) return;
+    findings.push_back("the label is \"" + quoted_text(*s.label) + "\", an option of thermtab: -l takes the next "
+                       "argument as the label whatever it is, so that option was not read as one; give the label "
+                       "after -l");
 }
 
 // The temperature must change the same way from every count to the next.
@@ -323,6 +334,7 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
     bool curve_fitted = !s.interpolate;
     if (curve_fitted) check_coefficients(c, findings);
     check_inputs(s, findings);
+    check_label(s, findings);
     rows_suspect = check_kelvin_slip(s, findings);
     bool degenerate = check_curve(curve, findings) ||
                       (curve_fitted && !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) ||

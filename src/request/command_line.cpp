@@ -163,6 +163,7 @@ struct parse_state {
     const sensor_preset* preset = nullptr;  // --sensor
     const char* r25 = nullptr;  // --r25, found before the table it scales is read
     bool follows_rows = false;  // --interpolate or --voltage-output, found before the table is read
+    bool answers = false;       // help or the version is asked for: no file is read
     bool ratios = false;        // the table gives R/R25
     bool beta_given = false;
     double beta_values[3] = {};
@@ -209,6 +210,7 @@ bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", le
 // before it. An option's value is never taken for an option.
 struct looked_ahead {
     bool check = false;
+    bool answers = false;  // -h, -?, --help or --version: answered before any file is read
     const char* r25 = nullptr;
     bool follows_rows = false;  // --interpolate or --voltage-output: two rows make a table
 };
@@ -218,6 +220,8 @@ looked_ahead look_ahead(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--check") found.check = true;
+        if (arg == "--help" || arg == "--version" || (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'h' || arg[1] == '?')))
+            found.answers = true;
         if (arg == "--interpolate" || arg == "--voltage-output") found.follows_rows = true;
         if (arg.substr(0, 6) == "--r25=") found.r25 = argv[i] + 6;
         if (arg == "--r25" && i + 1 < argc) found.r25 = argv[i + 1];
@@ -353,6 +357,7 @@ int read_points_option(request_reader& s, parse_state& state, const char* arg, c
         return reject_long(s, "--points needs a file name (- for standard input)");
     }
     state.points_source = value;
+    if (state.answers) return parse_accepted;  // help or the version answers first, whatever the file holds
     bool from_input = std::strcmp(value, "-") == 0;
     std::FILE* in = from_input ? s.input : platform::open_for_reading(value);
     if (!in) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(errno));
@@ -1010,6 +1015,7 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
     s.check = ahead.check;
     state.r25 = ahead.r25;
     state.follows_rows = ahead.follows_rows;
+    state.answers = ahead.answers;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);
@@ -1072,7 +1078,15 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         }
         if (!value) value = "";
         if (option == 'b') {
-            if (!is_decimal_number(value)) return reject(s, "Invalid bias resistor value.", value);
+            if (!is_decimal_number(value)) {
+                int status = reject(s, "Invalid bias resistor value.", value);
+                // Ohms as a schematic writes them: -b keeps its plain numbers, and says which.
+                std::string plain, why;
+                bool schematic = std::strpbrk(value, "kKMRr\xCE") != nullptr || std::strstr(value, "ohm");  // \xCE: Ω
+                if (schematic && plain_ohms(value, plain, why))
+                    report(s, std::string("-b takes plain ohms: write -b").append(plain).append(" for ").append(value));
+                return status;
+            }
             s.bias = std::strtod(value, nullptr);
             s.bias_given = true;
             continue;
@@ -1105,6 +1119,12 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
 }
 
 }  // namespace
+
+bool names_an_option(std::string_view word) {
+    if (word.size() >= 2 && word[0] == '-' && word[1] != '-') return std::strchr("iclbsrtFCh?", word[1]) != nullptr;
+    if (word.size() > 2 && word.substr(0, 2) == "--") return find_long_option(word.substr(2, word.find('=') - 2)) != nullptr;
+    return false;
+}
 
 int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input) {
     // Nothing is created here: a run that ends with the command line leaves

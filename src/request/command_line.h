@@ -26,6 +26,10 @@ struct request_reader;
 // file, 1) with what it shows in `e`.
 int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input = stdin);
 
+// Whether `word` is an option of thermtab as the command line reads it
+// (-c, -b2490, --points, --check=...), for a label that may be one by a slip.
+bool names_an_option(std::string_view word);
+
 // Reads a comma-separated list of numbers. Stores at most three values in
 // `buffer`; `count` is the number of values read, which may be more.
 void parse_value_list(const char* text, double (&buffer)[3], int& count);

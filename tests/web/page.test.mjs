@@ -437,6 +437,26 @@ test("the air table may have a sensor and bias of its own, each from its own com
   await p.close();
 });
 
+test("an air line that asks for files or another action is refused, saying why", async () => {
+  const cases = [
+    ["-c", /^thermtab: the air sensor's line asks for -c, which writes thermfactor.inc: /],
+    ["--sensor gm --read thermfactor.inc", /^thermtab: the air sensor's line asks for --read, which reads a file: /],
+    ["--sensor gm --help", /^thermtab: the air sensor's line asks for --help, another action than the air table: /],
+    ["--sensor list", /^thermtab: the air sensor's line asks for --sensor list, another action than the air table: /],
+  ];
+  for (const [air, said] of cases) {
+    const p = await fresh(link("--sensor gm", "&air=" + encodeURIComponent(air)));
+    assert.equal(await textOf(p, "#status"), "Coolant: tables ready; Air: exit status 2: no tables", air);
+    assert.match((await textOf(p, "#messages")).split("\n\nAir ")[1].split("\n")[1], said, air);
+    assert.deepEqual(await visibleLinks(p), ["download-coolant"], air);
+    await p.close();
+  }
+  // A label that looks like an option is a label: -l takes it whatever it is.
+  const q = await fresh(link("--sensor gm", "&air=" + encodeURIComponent("--sensor gm -l -c")));
+  assert.equal(await textOf(q, "#status"), "Coolant: tables ready; Air: tables ready, with a warning: confirm it below to download them");
+  await q.close();
+});
+
 test("the chosen sensor's points and source are shown, and the command can be copied", async () => {
   const p = await fresh(link("--sensor mazda"));
   assert.match(await textOf(p, "#preset-about"), /^points \(°C, ohm\): -20:16150 40:1150 80:330; source: rusefi\/rusefi /);
@@ -535,8 +555,8 @@ test("the band of each count and a bias to fit, as the command line gives them",
   assert.equal(corners, 2 * drawn.length);
   assert.equal(await p.$$eval("#plot polygon", (es) => es.length), 0);
   const widest = Math.max(...drawn.map((f) => Math.max(+f[1] - +f[2], +f[3] - +f[1])));
-  const ticks = await p.$$eval("#band-plot text.tick", (es) => es.map((e) => e.textContent));
-  const yTicks = ticks.filter((t) => /^[+-]?\d+$/.test(t) && (t.startsWith("+") || t.startsWith("-") || t === "0"));
+  const yTicks = await p.$$eval("#band-plot text.tick.y", (es) => es.map((e) => e.textContent));
+  assert.ok(yTicks.length >= 3, `${yTicks}`);
   assert.ok(Math.max(...yTicks.map((t) => Math.abs(+t))) <= Math.ceil(widest), `${yTicks} for a band of ${widest}`);
   // The summary as the report gives it: the band near 32..212 °F, and the worst step named as resolution.
   const status = await textOf(p, "#band-status");
