@@ -214,7 +214,8 @@ TEST(PointsFile, HeadersAreReadOrRefusedByTheirWords) {
         {"T(°C),R[V]", 0, row_quantity::ohms, 0, "the header puts a unit of volts, \"V\", on the resistance column \"R\""},
         {"T(°C),counts[kOhm]", 0, row_quantity::ohms, 0, "the header puts a unit, \"kOhm\", on the counts column \"counts\": counts have none"},
         {"T(°C),R(nominal)", 0, row_quantity::ohms, 0, "the header names a unit thermtab does not know, \"nominal\", on the resistance column \"R\""},
-        {"T(°C),R(kΩ),U(V)", 0, row_quantity::ohms, 0, "the header names 3 columns, \"T\", \"R\" and \"U\", but the rows have two"},
+        {"T(°C),R(kΩ),R(Ω)", 0, row_quantity::ohms, 0, "the header names 3 columns, \"T\", \"R\" and \"R\", but the rows have two"},
+        {"T(°C),R(kΩ),U(V),counts", 0, row_quantity::ohms, 0, "the header names both volts and counts"},
         {"T(°F),R(°C)", 0, row_quantity::ohms, 0, "the header puts a temperature unit, \"°C\", on the resistance column \"R\""},
     };
     for (const auto& c : cases) {
@@ -231,6 +232,42 @@ TEST(PointsFile, HeadersAreReadOrRefusedByTheirWords) {
         EXPECT_EQ(reader.header_unit(), c.unit);
         EXPECT_EQ(reader.quantity(), c.quantity);
         EXPECT_EQ(reader.take_points().at(0).resistance, c.two);
+    }
+}
+
+}  // namespace
+}  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+// Rows measured both ways, as factory service tables print them: a
+// temperature, a resistance (a maker's range read as its middle) and the
+// volts the controller reads; the third column's cells kept as bands.
+TEST(PointsFile, RowsMeasuredBothWaysAndRanges) {
+    points_reader reader;
+    ASSERT_TRUE(reader.add("T(°C),R (kΩ),U[V]\n-10,7.0 - 11.4,4.4\n20,2.1-2.9,3.5\n50,0.68 – 1.00,2.2\n90,0.25,0.85 - 0.95\n") &&
+                reader.finish())
+        << reader.error().what;
+    EXPECT_TRUE(reader.both());
+    EXPECT_EQ(reader.second_quantity(), row_quantity::volts);
+    std::vector<calibration_point> rows = reader.take_points();
+    std::vector<value_band> bands = reader.take_bands(), volts = reader.take_second();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].resistance, (7000.0 + 11400.0) / 2);
+    EXPECT_EQ(bands[0].low, 7000.0);
+    EXPECT_EQ(bands[0].high, 11400.0);
+    EXPECT_EQ(bands[2].low, 680.0);  // an en dash too
+    EXPECT_EQ(bands[3].low, 250.0);
+    EXPECT_EQ(bands[3].high, 250.0);
+    EXPECT_EQ(volts[0].low, 4.4);
+    EXPECT_EQ(volts[3].low, 0.85);
+    EXPECT_EQ(volts[3].high, 0.95);
+    // The counts and the temperature take no range, and a missing third cell is said.
+    for (const char* text : {"T(°C),R,counts\n0,6000,200-210\n", "T(°C),R,U\n0-5,6000,3\n", "T(°C),R,U\n0,6000\n"}) {
+        points_reader refused;
+        EXPECT_FALSE(refused.add(text) && refused.finish()) << text;
+        EXPECT_EQ(refused.error().line, 2) << text;
     }
 }
 

@@ -781,6 +781,14 @@
     }
   }
 
+  // Which sensor and which circuit explain the table's rows: the command
+  // line's --identify on the coolant line, its report as it prints it.
+  function identify() {
+    const out = run(tokensOf(coolant.items).concat(["--identify"]), filesOf(coolant));
+    $("identify-report").hidden = false;
+    $("identify-report").textContent = out.status === 0 ? out.console.replace(/\n$/, "") : refusal(out.messages);
+  }
+
   // A table's bytes in the address as they are: UTF-8 text reads as
   // encodeURIComponent writes it, other bytes as %XX.
   function percentBytes(bytes) {
@@ -975,6 +983,7 @@
     window.addEventListener("resize", () => lastPlot && plot(lastPlot.series, lastPlot.coolantBytes, lastPlot.band));
     for (const id of ["band-on", "tol-r25", "tol-b", "tol-bias"]) $(id).addEventListener("input", update);
     $("suggest").addEventListener("click", suggestBias);
+    $("identify").addEventListener("click", identify);
     update();
     window.thermtab.readyMs = performance.now();
     document.body.dataset.ready = "true";

@@ -8,6 +8,7 @@
 #include "request/command_line.h"
 #include "number_text/number_text.h"
 #include "sensor/fit.h"
+#include "sensor/identify.h"
 #include "sensor/thermistor.h"
 
 namespace thermtab {
@@ -66,6 +67,28 @@ bool check_kelvin_slip(const request& s, std::vector<std::string>& findings) {
                        " rows lie below 200 K (the coldest " + general_text(coldest) +
                        " K); give -C or -F if they are in °C or °F, or name the unit in the header (T(°C))");
     return true;
+}
+
+// Rows measured both ways: each row's volts or counts against the pull-up
+// the rows imply together, or the one --measured-on states.
+void check_both_ways(const request& s, std::vector<std::string>& findings) {
+    if (s.second_values.empty()) return;
+    implied_pull_ups implied = implied_pull_ups_of(s);
+    const char* what = s.second_quantity == row_quantity::volts ? "volts" : "count";
+    auto band = [](const value_band& b) { return general_text(std::round(b.low)) + " to " + general_text(std::round(b.high)) + " ohm"; };
+    if (s.measured_on_given) {
+        double stated = s.measured_wiring->bias;
+        for (std::size_t i = 0; i < implied.rows.size(); ++i)
+            if (stated < implied.rows[i].low || stated > implied.rows[i].high)
+                findings.push_back(s.table_source + ":" + std::to_string(s.table_lines[i]) + ": the row's " + what +
+                                   " and ohms imply a pull-up of " + band(implied.rows[i]) + ", not the " +
+                                   general_text(stated) + " ohm --measured-on states");
+        return;
+    }
+    for (std::size_t i : implied.disagreeing)
+        findings.push_back(s.table_source + ":" + std::to_string(s.table_lines[i]) + ": the row's " + what +
+                           " and ohms imply a pull-up of " + band(implied.rows[i]) + ", but the other rows imply " +
+                           band(implied.rest) + "; one of its cells is likely mistyped");
 }
 
 // -l takes the next argument whatever it is: a label that is an option of
@@ -335,6 +358,7 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
     if (curve_fitted) check_coefficients(c, findings);
     check_inputs(s, findings);
     check_label(s, findings);
+    check_both_ways(s, findings);
     rows_suspect = check_kelvin_slip(s, findings);
     bool degenerate = check_curve(curve, findings) ||
                       (curve_fitted && !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) ||

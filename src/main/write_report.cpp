@@ -6,6 +6,7 @@
 
 #include "checks/checks.h"
 #include "report/existing_tables.h"
+#include "report/identify_report.h"
 #include "report/report.h"
 #include "report/trust_report.h"
 #include "request/command_line.h"
@@ -35,6 +36,12 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     o.program_name = r.program_name;
     if (status != parse_accepted) return show_ending(o, shown);
     if (!r.read_files.empty()) return write_existing(o, read_back_tables(r));
+    if (r.identify) {
+        // Which sensor and circuit explain the rows: a report, no table.
+        for (const std::string& note : r.notes) report(o, "note: " + note);
+        write_console(o, identify_report(r));
+        return finish_outputs(o);
+    }
 
     // The sensor: its curve's coefficients, or the rows it follows.
     std::optional<interpolation> rows;

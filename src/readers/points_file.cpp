@@ -146,6 +146,12 @@ bool points_reader::read_line(std::string_view line) {
             if (!h.refusal.empty())
                 return fail(line_number_, h.refusal + ": \"" + quoted_text(trimmed(content)) + "\"");
             header_unit_ = h.temperature_unit;
+            both_ = h.both;
+            if (both_) {
+                second_quantity_ = h.second == column_kind::counts ? row_quantity::counts : row_quantity::volts;
+                second_power_ = h.second_power;
+                second_first_ = h.second_first;
+            }
             switch (h.value) {
             case column_kind::volts: quantity_ = row_quantity::volts; break;
             case column_kind::counts: quantity_ = row_quantity::counts; break;
@@ -161,8 +167,20 @@ bool points_reader::read_line(std::string_view line) {
             return true;
         }
     }
+    // "7.0 - 11.4": a maker's range with blanks around its dash is one cell.
+    std::size_t expected = both_ ? 3 : 2;
+    for (std::size_t i = 1; count > expected && i + 1 < std::min(count, kept); ++i) {
+        bool dash = fields[i] == "-" || fields[i] == "\xE2\x80\x93";  // - or an en dash
+        if (!dash || !begins_like_number(fields[i - 1]) || !begins_like_number(fields[i + 1])) continue;
+        const char* start = fields[i - 1].data();
+        std::string_view merged(start, static_cast<std::size_t>(fields[i + 1].data() + fields[i + 1].size() - start));
+        if (merged.find(',') != std::string_view::npos) continue;
+        fields[i - 1] = merged;
+        for (std::size_t k = i; k + 2 < std::min(count, kept); ++k) fields[k] = fields[k + 2];
+        count -= 2;
+    }
     // "1.2 kΩ": a unit written apart from its number, after blanks only.
-    if (count == 3 && is_unit_word(fields[2])) {
+    if (count == 3 && !both_ && is_unit_word(fields[2])) {
         const char* end = fields[1].data() + fields[1].size();
         std::string_view gap(end, static_cast<std::size_t>(fields[2].data() - end));
         if (gap.find(',') == std::string_view::npos) {
@@ -170,9 +188,10 @@ bool points_reader::read_line(std::string_view line) {
             count = 2;
         }
     }
-    if (count != 2)
-        return fail(line_number_,
-                    "expected a temperature and a resistance: \"" + quoted_text(trimmed(content)) + "\"");
+    if (count != expected)
+        return fail(line_number_, std::string(both_ ? "expected a temperature, a resistance and " : "expected a temperature and a resistance").append(
+                                      both_ ? (second_quantity_ == row_quantity::volts ? "volts" : "a count") : "") +
+                                      ": \"" + quoted_text(trimmed(content)) + "\"");
     double values[2];
     number_status status = parse_number(fields[0], values[0]);
     if (status == number_status::not_a_number)
@@ -180,18 +199,72 @@ bool points_reader::read_line(std::string_view line) {
     if (status == number_status::out_of_range)
         return fail(line_number_,
                     std::string(1, '"').append(quoted_text(fields[0])).append("\" is out of range for a number"));
-    if (quantity_ != row_quantity::ohms) {
-        if (!read_volts_or_count(fields[1], values[1])) return false;
-    } else {
-        if (!read_resistance(fields[1], values[1])) return false;
-        if (!(values[1] > 0.0))
-            return fail(line_number_, "resistance " + general_text(values[1]) + " is not positive");
+    std::string_view cell = fields[both_ && second_first_ ? 2 : 1];
+    value_band band{0.0, 0.0};
+    bool banded = false;
+    if (!read_cell(cell, quantity_, values[1], band, banded)) return false;
+    if (quantity_ == row_quantity::ohms && !(band.low > 0.0))
+        return fail(line_number_, "resistance " + general_text(band.low) + " is not positive");
+    if (both_) {
+        value_band second{0.0, 0.0};
+        double middle = 0.0;
+        bool second_banded = false;
+        if (!read_cell(fields[second_first_ ? 1 : 2], second_quantity_, middle, second, second_banded)) return false;
+        second_.push_back(second);
     }
     if (points_.size() >= largest_table_rows)
         return fail(line_number_, "more than " + std::to_string(largest_table_rows) + " points");
+    if (banded && bands_.empty())
+        for (const calibration_point& p : points_) bands_.push_back({p.resistance, p.resistance});
+    if (banded || !bands_.empty()) bands_.push_back(band);
     points_.push_back({values[0], values[1]});
     lines_.push_back(line_number_);
     return true;
+}
+
+// A cell of the second or third column: a value, or a maker's range of
+// two ("7.0-11.4", "7.0 - 11.4") read as its middle. Ranges are taken in
+// resistance and volts columns.
+bool points_reader::read_cell(std::string_view field, row_quantity quantity, double& value, value_band& band,
+                              bool& banded) {
+    std::size_t dash = std::string_view::npos;
+    if (quantity != row_quantity::counts)
+        for (std::size_t i = 1; i < field.size(); ++i) {
+            char before = field[i - 1];
+            bool after_number = is_digit(before) || before == '.' || before == ' ' || before == '\t';
+            if (field[i] == '-' && after_number && (i < 2 || (field[i - 1] != 'e' && field[i - 1] != 'E'))) {
+                dash = i;
+                break;
+            }
+            if (field.substr(i, 3) == "\xE2\x80\x93") {
+                dash = i;
+                break;
+            }
+        }
+    row_quantity saved = quantity_;
+    quantity_ = quantity;  // the readers below speak of the column they read
+    int saved_power = volts_power_;
+    if (both_ && quantity != row_quantity::ohms) volts_power_ = second_power_;
+    auto read = [&](std::string_view text, double& v) {
+        text = trimmed(text);
+        return quantity == row_quantity::ohms ? read_resistance(text, v) : read_volts_or_count(text, v);
+    };
+    bool ok;
+    if (dash == std::string_view::npos) {
+        ok = read(field, value);
+        band = {value, value};
+        banded = false;
+    } else {
+        std::size_t rest = field[dash] == '-' ? dash + 1 : dash + 3;
+        ok = read(field.substr(0, dash), band.low) && read(field.substr(rest), band.high);
+        if (ok && !(band.low <= band.high))
+            ok = fail(line_number_, "the range \"" + quoted_text(field) + "\" runs downward: write the lower value first");
+        value = (band.low + band.high) / 2.0;
+        banded = true;
+    }
+    quantity_ = saved;
+    volts_power_ = saved_power;
+    return ok;
 }
 
 bool points_reader::read_volts_or_count(std::string_view field, double& value) {

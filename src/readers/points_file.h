@@ -20,6 +20,11 @@
 
 namespace thermtab {
 
+// What a reading stands for, from its lowest to its highest value.
+struct value_band {
+    double low, high;
+};
+
 // A measured point: a temperature and the sensor's resistance there.
 struct calibration_point {
     double temperature;  // kelvin once the command line has been read
@@ -72,11 +77,22 @@ public:
     // kelvin) and resistances, and each row's line. Call once, after finish.
     std::vector<calibration_point> take_points() { return std::move(points_); }
     std::vector<int> take_lines() { return std::move(lines_); }
+    // A maker's range in a cell ("7.0 - 11.4", "7.0-11.4") is read as its
+    // middle; the bands of the second column, row by row (empty when no cell
+    // held a range), in ohms, volts or counts.
+    std::vector<value_band> take_bands() { return std::move(bands_); }
+    // Rows measured both ways: the header names a third column of volts or
+    // counts beside the resistance; each row's, as a band (a cell's range, or
+    // the value alone).
+    bool both() const { return both_; }
+    row_quantity second_quantity() const { return second_quantity_; }
+    std::vector<value_band> take_second() { return std::move(second_); }
 
 private:
     bool read_line(std::string_view line);
     bool read_resistance(std::string_view field, double& value);
     bool read_volts_or_count(std::string_view field, double& value);
+    bool read_cell(std::string_view field, row_quantity quantity, double& value, value_band& band, bool& banded);
     std::string quantity_word() const {
         return quantity_ == row_quantity::volts ? "voltage" : quantity_ == row_quantity::counts ? "count" : "resistance";
     }
@@ -98,6 +114,12 @@ private:
     std::size_t fewest_ = 3;
     int volts_power_ = 0;       // mV: volts times 10 to this
     std::optional<decimal> r25_;
+    std::vector<value_band> bands_;
+    bool both_ = false;
+    bool second_first_ = false;
+    row_quantity second_quantity_ = row_quantity::ohms;
+    int second_power_ = 0;
+    std::vector<value_band> second_;
 };
 
 // Reads the whole of `text` into `rows`. Returns false, with `error` saying

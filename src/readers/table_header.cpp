@@ -307,6 +307,23 @@ table_header header_reader::read(std::string_view header) {
             h_.power = column.power;
         }
     }
+    // Three columns: the temperature, its resistance and the volts or counts
+    // read there, as factory service tables give them.
+    if (h_.columns.size() == 3 && h_.columns[0].kind == column_kind::temperature && !(volts && counts)) {
+        const header_column &a = h_.columns[1], &b = h_.columns[2];
+        bool ab = a.kind == column_kind::resistance && (b.kind == column_kind::volts || b.kind == column_kind::counts);
+        bool ba = b.kind == column_kind::resistance && (a.kind == column_kind::volts || a.kind == column_kind::counts);
+        if (ab || ba) {
+            const header_column &r = ab ? a : b, &other = ab ? b : a;
+            h_.both = true;
+            h_.value = column_kind::resistance;
+            h_.power = r.power;
+            h_.second = other.kind;
+            h_.second_power = other.power;
+            h_.second_first = ba;
+            return std::move(h_);
+        }
+    }
     if (h_.temperature_unit == '?') {
         refuse("the header names more than one temperature unit");
     } else if (volts && counts) {
@@ -319,7 +336,8 @@ table_header header_reader::read(std::string_view header) {
             names += (i == 0 ? "\"" : i + 1 == h_.columns.size() ? " and \"" : ", \"") +
                      quoted_text(h_.columns[i].name) + "\"";
         refuse("the header names " + std::to_string(h_.columns.size()) + " columns, " + names +
-               ", but the rows have two: a temperature, then its resistance, volts or count");
+               ", but the rows have two (a temperature, then its resistance, volts or count) or three (a "
+               "temperature, its resistance, and the volts or count read there)");
     }
     return std::move(h_);
 }

@@ -3,7 +3,8 @@
 // unit, or ratios to R25), volts or ADC counts. The words recognised are the
 // tables in table_header.cpp, which the manual lists; a header that names a
 // unit thermtab does not know, puts a unit on the wrong kind of column,
-// contradicts itself or names more columns than the rows have is refused,
+// contradicts itself or names more columns than the rows have (two, or three
+// where rows give the resistance and the volts or counts) is refused,
 // naming the word, never guessed at.
 #pragma once
 
@@ -31,6 +32,12 @@ struct table_header {
     char temperature_unit = 0;
     column_kind value = column_kind::resistance;
     int power = 0;
+    // Rows measured both ways: a third column of volts or counts beside the
+    // resistance (`second_first`: it stands before it).
+    bool both = false;
+    column_kind second = column_kind::volts;
+    int second_power = 0;
+    bool second_first = false;
 };
 
 // Reads a header line (without its comment).

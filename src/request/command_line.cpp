@@ -164,6 +164,8 @@ struct parse_state {
     const char* r25 = nullptr;  // --r25, found before the table it scales is read
     bool follows_rows = false;  // --interpolate or --voltage-output, found before the table is read
     bool answers = false;       // help or the version is asked for: no file is read
+    bool identify = false;      // --identify, found before the sensor options are read
+    std::string candidate;      // with --identify: the option naming a sensor beside --points
     bool ratios = false;        // the table gives R/R25
     bool beta_given = false;
     double beta_values[3] = {};
@@ -188,7 +190,7 @@ struct long_option {
 };
 
 const long_option long_options[] = {
-    {"adc-ref", true}, {"beta", true},     {"check", false},  {"dissipation", true}, {"divider", true},  {"help", false},
+    {"adc-ref", true}, {"beta", true},     {"check", false},  {"dissipation", true}, {"divider", true},  {"help", false},     {"identify", false},
     {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
     {"interpolate", false}, {"log", false}, {"measured-on", true}, {"series", true},
     {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
@@ -211,6 +213,7 @@ bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", le
 struct looked_ahead {
     bool check = false;
     bool answers = false;  // -h, -?, --help or --version: answered before any file is read
+    bool identify = false;  // --identify: --points is what was measured, a sensor beside it a candidate
     const char* r25 = nullptr;
     bool follows_rows = false;  // --interpolate or --voltage-output: two rows make a table
 };
@@ -220,6 +223,7 @@ looked_ahead look_ahead(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--check") found.check = true;
+        if (arg == "--identify") found.identify = true;
         if (arg == "--help" || arg == "--version" || (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'h' || arg[1] == '?')))
             found.answers = true;
         if (arg == "--interpolate" || arg == "--voltage-output") found.follows_rows = true;
@@ -289,6 +293,11 @@ const char* const long_help_text =
     "                     current one. Writes no table.\n"
     "   --dissipation MW_PER_K  The sensor's dissipation constant for --suggest-bias\n"
     "                     (default 4 mW/K, a leaded sensor in still air).\n"
+    "   --identify        Instead of tables: which sensor and which circuit explain\n"
+    "                     the --points rows (every preset by how well it fits, the\n"
+    "                     pull-up the rows imply, an offset or a load across the\n"
+    "                     sensor); a sensor (--sensor, --beta, -s) and a bias (-b)\n"
+    "                     given beside them are checked against the rows.\n"
     "   --version         Print the version and exit.\n"
     "   --help            Print this help on standard output and exit.\n";
 
@@ -306,6 +315,16 @@ int version(request_reader& s) { return print_and_end(s, "thermtab 2.2\n"); }
 
 // Records that `option` describes the sensor; refuses a second way of doing it.
 int describe_sensor(request_reader& s, parse_state& state, std::string_view option, const char* arg) {
+    if (state.identify && option != "--points") {
+        // Beside what was measured, the sensor it may be: one at most.
+        if (option == "-r" || option == "-t")
+            return reject_long(s, "--identify takes the sensor by --sensor, --beta or -s, not " + std::string(option));
+        if (!state.candidate.empty() && state.candidate != option)
+            return reject(s, "Options " + state.candidate + " and " + std::string(option) + " both describe the sensor.",
+                          arg);
+        state.candidate = option;
+        return parse_accepted;
+    }
     auto stands_alone = [](std::string_view o) { return o == "--points" || o == "--beta" || o == "--sensor"; };
     bool alone = stands_alone(option);
     if (!state.description.empty() && state.description != option && (alone || stands_alone(state.description)))
@@ -384,6 +403,11 @@ int read_points_option(request_reader& s, parse_state& state, const char* arg, c
     state.header_line = reader.header_line();
     state.ratios = reader.ratios();
     state.quantity = reader.quantity();
+    s.table_bands = reader.take_bands();
+    if (reader.both()) {
+        s.second_quantity = reader.second_quantity();
+        s.second_values = reader.take_second();
+    }
     return parse_accepted;
 }
 
@@ -563,6 +587,8 @@ int group_log(request_reader& s, parse_state& state) {
     state.rows = std::move(groups);
     state.lines = std::move(counts);
     s.quantity = row_quantity::counts;
+    s.table_bands.clear();  // a group's count stands for its rows, not for a cell's range
+    s.second_values.clear();
     return parse_accepted;
 }
 
@@ -721,6 +747,7 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
         s.strict = true;
         return parse_accepted;
     }
+    if (name == "identify") return parse_accepted;  // found before the others (look_ahead)
     if (name == "log") {
         s.log = true;
         return parse_accepted;
@@ -810,7 +837,8 @@ void note_stock_keys(request_reader& s, const parse_state& state, const wiring& 
 // else wired) with what it names, and an 8-bit converter unless it names
 // another. A row no sensor on that circuit can give (0 or full scale: a
 // sensor unplugged or shorted) is refused, naming the first.
-int rows_to_ohms(request_reader& s, parse_state& state) {
+// The circuit volts or counts were measured on, kept in the request.
+int measuring_circuit(request_reader& s, parse_state& state) {
     wiring on = s.wired();
     if (!state.measured_text.empty()) {
         const divider_circuit& m = state.measured_circuit;
@@ -822,6 +850,12 @@ int rows_to_ohms(request_reader& s, parse_state& state) {
     s.measured_wiring = on;
     s.measured_bits = state.measured_bits;
     s.measured_on_given = !state.measured_text.empty();
+    return parse_accepted;
+}
+
+int rows_to_ohms(request_reader& s, parse_state& state) {
+    if (int status = measuring_circuit(s, state); status != parse_accepted) return status;
+    const wiring on = *s.measured_wiring;
     bool volts = state.quantity == row_quantity::volts;
     double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, state.measured_bits) - 1.0;
     std::size_t refused = 0, first = 0, kept = 0;
@@ -861,6 +895,36 @@ int rows_to_ohms(request_reader& s, parse_state& state) {
     return parse_accepted;
 }
 
+// --identify: the measured rows are in place; the sensor named beside them
+// becomes the candidate, and whether the pull-up was given is kept.
+int complete_candidate(request_reader& s, parse_state& state) {
+    if (s.table_source.empty())
+        return reject_long(s, "--identify needs a --points table: the rows that were measured");
+    s.pull_up_given = s.bias_given || state.measured_bias.has_value();
+    if (state.candidate.empty()) return parse_accepted;
+    sensor_candidate c;
+    if (state.preset) {
+        c.how = sensor_candidate::kind::preset;
+        c.preset = state.preset->id;
+        c.name = "--sensor " + c.preset;
+    } else if (state.beta_given) {
+        c.how = sensor_candidate::kind::beta;
+        c.beta = state.beta_values[0];
+        c.r0 = state.beta_values[1];
+        c.t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
+        if (!(c.t0 > 0.0)) return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
+        c.name = "--beta " + state.beta_text;
+    } else {
+        c.how = sensor_candidate::kind::coefficients;
+        c.A = s.A;
+        c.B = s.B;
+        c.C = s.C;
+        c.name = "-s " + general_text(s.A) + "," + general_text(s.B) + "," + general_text(s.C);
+    }
+    s.candidate = c;
+    return parse_accepted;
+}
+
 // After the last argument: the unit applied, the points or the beta sensor in place.
 int complete_sensor(request_reader& s, parse_state& state) {
     if (state.r25 && !state.ratios)
@@ -897,6 +961,9 @@ int complete_sensor(request_reader& s, parse_state& state) {
             for (const calibration_point& row : state.rows) s.table_values.push_back(row.resistance);
         } else if (state.quantity != row_quantity::ohms) {
             if (int status = rows_to_ohms(s, state); status != parse_accepted) return status;
+        } else if (!s.second_values.empty()) {
+            // Rows measured both ways: the ohms make the table; their volts or counts were read on this circuit.
+            if (int status = measuring_circuit(s, state); status != parse_accepted) return status;
         } else if (!state.measured_text.empty()) {
             return reject_long(s, "--measured-on is the circuit volts or counts were measured on, and the table gives ohms");
         }
@@ -908,6 +975,7 @@ int complete_sensor(request_reader& s, parse_state& state) {
         return reject_long(s, "--measured-on is the circuit a --points table of volts or counts was measured on, and "
                               "none was given");
     }
+    if (s.identify) return complete_candidate(s, state);
     if (state.preset) {
         // The preset's points are in its own unit; -C or -F may only agree.
         const sensor_preset& p = *state.preset;
@@ -981,6 +1049,14 @@ int exclusive_actions(request_reader& s, const parse_state& state) {
     if (s.check && !s.cts && !s.iat) {
         return reject_long(s, "--check needs -c, -i or both: the tables to compare");
     }
+    if (s.identify) {
+        std::string clash = s.check ? "--check" : !s.read_files.empty() ? "--read" : s.cts || s.iat ? "-c or -i"
+                            : s.tolerance ? "--tolerance" : s.suggest_range ? "--suggest-bias"
+                            : s.interpolate && !s.voltage_output ? "--interpolate"
+                            : s.voltage_output ? "--voltage-output" : "";
+        if (!clash.empty())
+            return reject_long(s, "--identify takes no " + clash + ": it writes no table and reads no other");
+    }
     if (s.dissipation && !s.suggest_range)
         return reject_long(s, "--dissipation weighs the self-heating of --suggest-bias, and none was asked for");
     // Each is a report of its own: not a check, a read-back or the other.
@@ -1016,6 +1092,8 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
     state.r25 = ahead.r25;
     state.follows_rows = ahead.follows_rows;
     state.answers = ahead.answers;
+    state.identify = ahead.identify;
+    s.identify = ahead.identify;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return reject(s, "Invalid argument.", arg);

@@ -23,6 +23,16 @@ enum class sensor_model {
     beta,    // from --beta: `beta` and its one reference point in `table`
 };
 
+// --identify: a sensor the measured rows may come from, as the command line
+// named it (a preset, a beta value, or coefficients).
+struct sensor_candidate {
+    enum class kind { preset, beta, coefficients } how = kind::preset;
+    std::string name;      // as the report names it: "gm", "--beta 3950,10000", "-s A,B,C"
+    std::string preset;    // kind::preset: its id
+    double beta = 0.0, r0 = 0.0, t0 = 0.0;  // kind::beta (t0 in kelvin)
+    double A = 0.0, B = 0.0, C = 0.0;       // kind::coefficients
+};
+
 // What is wired between the sensor and the ADC besides the bias resistor;
 // nothing given is the stock divider, the bias tied to the ADC reference.
 struct divider_circuit {
@@ -57,6 +67,12 @@ struct request {
     std::vector<int> table_lines;          // --points: the line of each row of `table`
     std::string table_source;              // --points: the file's name, or "standard input"
     row_quantity quantity = row_quantity::ohms;  // what the table gave: its rows' ohms came from volts or counts
+    // A cell's range ("7.0 - 11.4"), row by row in the order of `table` or
+    // `points`, in the rows' own ohms, volts or counts (empty: no ranges);
+    // rows measured both ways: each row's volts or counts beside its ohms.
+    std::vector<value_band> table_bands;
+    row_quantity second_quantity = row_quantity::ohms;  // ohms: no second column
+    std::vector<value_band> second_values;
     // Rows of volts or counts: the circuit and converter they were measured
     // on, and whether --measured-on named it (else the run's own).
     std::optional<wiring> measured_wiring;
@@ -95,6 +111,12 @@ struct request {
     // the sensor drives its own voltage, the rows are its volts.
     bool interpolate = false;
     bool voltage_output = false;
+    // --identify: which sensor and which circuit explain the --points rows;
+    // the sensor named beside them, and whether the pull-up was given (-b, or
+    // bias= of --measured-on) or is to be found.
+    bool identify = false;
+    std::optional<sensor_candidate> candidate;
+    bool pull_up_given = false;
     // --tolerance R25,B,BIAS as fractions; --suggest-bias LOW,HIGH in °F.
     std::optional<std::array<double, 3>> tolerance;
     std::optional<std::pair<double, double>> suggest_range;

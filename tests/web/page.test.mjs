@@ -591,6 +591,22 @@ test("the band of each count and a bias to fit, as the command line gives them",
   await p.close();
 });
 
+test("which sensor and circuit: the page's report is the command line's", async () => {
+  const ect = "T(°C),R (kΩ),U[V]\n-10,7.0 - 11.4,4.4\n20,2.1 - 2.9,3.5\n50,0.68-1.00,2.2\n90,0.236 - 0.260,0.9\n";
+  const p = await fresh(link("--points table.csv", "&table=" + encodeURIComponent(ect)));
+  await p.click("#identify");
+  const cli = execCli(["--points", "table.csv", "--identify"], { "table.csv": ect });
+  assert.equal(cli.status, 0);
+  assert.equal(await textOf(p, "#identify-report"), cli.stdout.replace(/\n$/, ""));
+  assert.match(await textOf(p, "#identify-report"), /# together the rows imply a pull-up of /);
+  // Without rows to explain, the refusal is the command line's one line.
+  const q = await fresh(link("--sensor gm"));
+  await q.click("#identify");
+  assert.equal(await textOf(q, "#identify-report"), "thermtab: --identify needs a --points table: the rows that were measured");
+  await p.close();
+  await q.close();
+});
+
 test("volts, counts and logs: the measured-on circuit, --log, --interpolate and --voltage-output", async () => {
   const sender = "T(°C),U[V]\n-39.8,0.812\n150,4.688\n";
   const p = await fresh();
