@@ -363,6 +363,17 @@
     return rows;
   }
 
+  // A function that adds an SVG element (its attributes, its text) to `svg`.
+  function adder(svg) {
+    return (name, attributes, content) => {
+      const e = document.createElementNS("http://www.w3.org/2000/svg", name);
+      for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, v);
+      if (content) e.textContent = content;
+      svg.appendChild(e);
+      return e;
+    };
+  }
+
   // How far each count may be off, on an axis of its own: the band's two
   // sides less the count's own temperature, against that temperature, over
   // -40..250 °F where an engine reads (on the curve's axis a band of a few
@@ -383,14 +394,7 @@
     const limit = Math.ceil(most);
     const x = (t) => left + ((width - left - right) * (t + 40)) / 290;
     const y = (d) => top + ((height - top - bottom) * (limit - d)) / (2 * limit);
-    const ns = "http://www.w3.org/2000/svg";
-    const add = (name, attributes, content) => {
-      const e = document.createElementNS(ns, name);
-      for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, v);
-      if (content) e.textContent = content;
-      svg.appendChild(e);
-      return e;
-    };
+    const add = adder(svg);
     const step = limit > 20 ? 10 : limit > 8 ? 4 : limit > 4 ? 2 : 1;
     for (let d = -Math.floor(limit / step) * step; d <= limit; d += step) {
       add("line", { x1: left, x2: width - right, y1: y(d), y2: y(d), class: "grid" });
@@ -437,14 +441,7 @@
     const low = Math.max(Math.min(...values), -100), high = Math.min(Math.max(...values), 400);
     const x = (count) => left + ((width - left - right) * count) / 255;
     const y = (t) => top + ((height - top - bottom) * (high - Math.min(Math.max(t, low), high))) / (high - low || 1);
-    const ns = "http://www.w3.org/2000/svg";
-    const add = (name, attributes, content) => {
-      const e = document.createElementNS(ns, name);
-      for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, v);
-      if (content) e.textContent = content;
-      svg.appendChild(e);
-      return e;
-    };
+    const add = adder(svg);
     const step = (high - low) / 50 > 6 ? 100 : 50;
     for (let t = Math.ceil(low / step) * step; t <= high; t += step) {
       add("line", { x1: left, x2: width - right, y1: y(t), y2: y(t), class: "grid" });

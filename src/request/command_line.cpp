@@ -190,11 +190,12 @@ struct long_option {
 };
 
 const long_option long_options[] = {
-    {"adc-ref", true}, {"beta", true},     {"check", false},  {"dissipation", true}, {"divider", true},  {"help", false},     {"identify", false},
-    {"parallel", true}, {"points", true},  {"r25", true},     {"read", true},     {"sensor", true},
-    {"interpolate", false}, {"log", false}, {"measured-on", true}, {"series", true},
-    {"strict", false}, {"suggest-bias", true}, {"supply", true}, {"tolerance", true}, {"version", false},
-    {"voltage-output", false},
+    {"adc-ref", true},     {"beta", true},         {"check", false},       {"dissipation", true},
+    {"divider", true},     {"help", false},        {"identify", false},    {"interpolate", false},
+    {"log", false},        {"measured-on", true},  {"parallel", true},     {"points", true},
+    {"r25", true},         {"read", true},         {"sensor", true},       {"series", true},
+    {"strict", false},     {"suggest-bias", true}, {"supply", true},       {"tolerance", true},
+    {"version", false},    {"voltage-output", false},
 };
 
 const long_option* find_long_option(std::string_view name) {
