@@ -383,7 +383,7 @@
     svg.innerHTML = "";
     const rows = band ? Object.values(band).filter((r) => r.temperature >= -40 && r.temperature <= 250 &&
       isFinite(+r.lowest) && isFinite(+r.highest)).sort((a, b) => a.temperature - b.temperature) : [];
-    svg.hidden = rows.length === 0;
+    svg.toggleAttribute("hidden", rows.length === 0);  // an SVG element has no hidden property
     if (rows.length === 0) return;
     const width = Math.max(Math.floor(svg.getBoundingClientRect().width) - 2, 240);
     const height = Math.round(Math.max(width / 2.5, 200));
@@ -403,7 +403,7 @@
     for (let t = -40; t <= 250; t += width < 400 ? 100 : 50)
       add("text", { x: x(t), y: height - 22, class: "tick", "text-anchor": "middle" }, String(t));
     add("text", { x: (left + width - right) / 2, y: height - 5, class: "axis", "text-anchor": "middle" },
-      "the count's own temperature (°F); up: how much hotter, down: how much colder it may truly be");
+      width < 480 ? "own temperature (°F); truth above and below" : "the count's own temperature (°F); how far the true one may lie above and below it");
     const edge = rows.map((r) => x(r.temperature) + "," + y(+r.highest - r.temperature))
       .concat(rows.slice().reverse().map((r) => x(r.temperature) + "," + y(+r.lowest - r.temperature)));
     add("polygon", { points: edge.join(" "), class: "band" });

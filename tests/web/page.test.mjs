@@ -554,6 +554,8 @@ test("the band of each count and a bias to fit, as the command line gives them",
   const corners = await p.$eval("#band-plot polygon.band", (e) => e.getAttribute("points").trim().split(/\s+/).length);
   assert.equal(corners, 2 * drawn.length);
   assert.equal(await p.$$eval("#plot polygon", (es) => es.length), 0);
+  // Seen, at a size of its own.
+  assert.ok(await p.$eval("#band-plot", (e) => e.getBoundingClientRect().height > 100), "the band's plot is shown");
   const widest = Math.max(...drawn.map((f) => Math.max(+f[1] - +f[2], +f[3] - +f[1])));
   const yTicks = await p.$$eval("#band-plot text.tick.y", (es) => es.map((e) => e.textContent));
   assert.ok(yTicks.length >= 3, `${yTicks}`);
