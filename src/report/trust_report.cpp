@@ -116,14 +116,14 @@ std::string tolerance_report(const request& r, const coefficients& c, const tabl
             coldest = std::min(coldest, bands[adc].temperature);
             hottest = std::max(hottest, bands[adc].temperature);
         }
-    auto bears = [&](double kelvin) {
+    auto bears = [&](double kelvin, const std::vector<int>& open) {
         double f = kelvin_to_fahrenheit(kelvin);
-        return kelvin > 0.0 && ((f >= coldest && f <= hottest) || !open_low.empty() || !open_high.empty());
+        return kelvin > 0.0 && ((f >= coldest && f <= hottest) || !open.empty());
     };
-    if (bears(full.cold))
+    if (bears(full.cold, open_low))
         text += "# colder than " + fahrenheit(kelvin_to_fahrenheit(full.cold)) +
                 " °F the sensor's tolerance reaches 100 %: a sensor that cold may read as any count\n";
-    if (bears(full.hot))
+    if (bears(full.hot, open_high))
         text += "# hotter than " + fahrenheit(kelvin_to_fahrenheit(full.hot)) +
                 " °F the sensor's tolerance reaches 100 %: a sensor that hot may read as far hotter than it is\n";
     if (!open_low.empty())
