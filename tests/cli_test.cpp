@@ -15,6 +15,7 @@
 namespace thermtab {
 namespace {
 
+using testing::help_screen;
 using testing::usage_screen;
 using testing::usage_with_error;
 
@@ -143,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(s.strict);
                        EXPECT_TRUE(s.measured);
                    }},
-        parse_case{{"-h"}, 0, usage_screen, nullptr},
-        parse_case{{"-?"}, 0, usage_screen, nullptr},
+        parse_case{{"-h"}, 0, help_screen, nullptr},
+        parse_case{{"-?"}, 0, help_screen, nullptr},
         parse_case{{"-F", "-C"}, exit_rejected, usage_with_error(fahrenheit_set, "-C"), nullptr},
         parse_case{{"-C", "-Fahrenheit"}, exit_rejected, usage_with_error(celsius_set, "-Fahrenheit"), nullptr},
         parse_case{{"-bfoo"}, exit_rejected, usage_with_error(bad_bias, "foo"), nullptr},
@@ -155,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                    usage_with_error(bad_bias, "2k2") + "thermtab: -b takes plain ohms: write -b2200 for 2k2\n", nullptr},
         // Help and the version answer before any file on the line is read;
         // -h as the value of -l is a label, and a refusal before -h stays.
-        parse_case{{"--points", "/nonexistent/table.csv", "-h"}, 0, usage_screen, nullptr},
-        parse_case{{"--points", "-", "-?"}, 0, usage_screen, nullptr},
+        parse_case{{"--points", "/nonexistent/table.csv", "-h"}, 0, help_screen, nullptr},
+        parse_case{{"--points", "-", "-?"}, 0, help_screen, nullptr},
         parse_case{{"--points", "/nonexistent/table.csv", "--version"}, 0, "", nullptr},
         parse_case{{"-l", "-h"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "-h"); }},
         parse_case{{"-x", "--points", "/nonexistent/table.csv", "-h"}, exit_rejected, usage_screen, nullptr},

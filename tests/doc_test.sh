@@ -182,6 +182,11 @@ PY
     { echo "failed plot: status $status, $(ls), $(cat err.txt)" >&2; exit 1; }
   ;;
 examples)
+  # README's table of long options is the program's: the same names with the
+  # same values as --help lists, in any order.
+  sed -n -E 's/^\| `--([a-z0-9-]+)` \| *`?([^`|]*)`? *\|.*/\1 \2/p' "$2/README.md" | sed 's/ *$//' | sort > "$scratch/readme-options"
+  "$3" --help | sed -n -E 's/^  --([a-z0-9-]+)( ([^ ]+))?.*/\1 \3/p' | sed 's/ *$//' | sort > "$scratch/help-options"
+  diff "$scratch/help-options" "$scratch/readme-options" >&2 || { echo "README's long options differ from --help's" >&2; exit 1; }
   # Every example command of README and the manual pages, run as written, in
   # order, in a directory that holds what the project ships (examples/).
   # Each must run: status 0, or 4 where it is --check or --read saying a

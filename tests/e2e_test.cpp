@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using thermtab::testing::help_screen;
 using thermtab::testing::usage_screen;
 using thermtab::testing::usage_with_error;
 
@@ -249,8 +250,8 @@ TEST_F(EndToEnd, RejectedRunsLeaveTablesAlone) {
         {{"-i", "-c", "-i"}, 2, usage_with_error("IAT file already opened.", "-i")},
         {{"-c", "-bfoo"}, 2, usage_with_error("Invalid bias resistor value.", "foo")},
         {{"-c", "-x"}, 2, usage_screen},
-        {{"-c", "-h"}, 0, usage_screen},
-        {{"-i", "-c", "-?"}, 0, usage_screen},
+        {{"-c", "-h"}, 0, help_screen},
+        {{"-i", "-c", "-?"}, 0, help_screen},
     };
     for (const auto& c : cases) {
         write_file(work / "thermfactor.inc", "precious\n");
@@ -688,13 +689,27 @@ TEST_F(EndToEnd, LongHelpOnStandardOutputShortHelpAsBefore) {
     ASSERT_EQ(o.out.substr(0, usage_screen.size()), usage_screen);
     std::string rest = o.out.substr(usage_screen.size());
     EXPECT_EQ(rest.substr(0, 15), "\nLong options:\n");
-    for (const char* option : {"--points FILE", "--beta B,R0[,T0]", "--strict", "--version", "--help"})
-        EXPECT_NE(rest.find(std::string("   ") + option + " "), std::string::npos) << option;
+    // Under headings, each option at the start of its entry.
+    for (const char* heading : {"\nDescribing the sensor:\n", "\nThe circuit:\n", "\nInstead of the tables:\n", "\nThe run:\n"})
+        EXPECT_NE(rest.find(heading), std::string::npos) << heading;
+    for (const char* option : {"--points FILE", "--beta B,R0[,T0]", "--strict", "--version", "--help", "--identify",
+                               "--measured-on KEY=VALUE,...", "--divider RTOP,RBOTTOM"})
+        EXPECT_NE(rest.find(std::string("\n  ") + option), std::string::npos) << option;
+    // No line wider than 79 columns (characters: °, Ω count once).
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t columns = 0;
+        for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_LE(columns, 79u) << line;
+    }
+    // -h and -? keep the usage screen, then one line to the long options.
     for (const char* h : {"-h", "-?"}) {
         o = run({h});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, usage_screen);
+        EXPECT_EQ(o.err, usage_screen + "For the long options (--points, --sensor, --beta, --check, --identify and more): "
+                                        "thermtab --help\n");
+        EXPECT_EQ(o.err, help_screen);
     }
 }
 

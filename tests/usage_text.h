@@ -27,6 +27,10 @@ inline const std::string usage_screen =
     "   -F = Above temperatures are in Fahrenheit.\n"
     "   -C = Above temperatures are in Celsius.\n";
 
+// What -h and -? show: the usage screen, then one line to the long options.
+inline const std::string help_screen =
+    usage_screen + "For the long options (--points, --sensor, --beta, --check, --identify and more): thermtab --help\n";
+
 inline std::string usage_with_error(const std::string& message, const std::string& argument) {
     return "ERROR: " + message + " \"" + argument + "\"\n\n" + usage_screen;
 }

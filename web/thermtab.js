@@ -94,7 +94,16 @@
     return { ok, text: result(3) };
   }
 
-  window.thermtab = { ready, run, plainOhms };
+  // The long options as the core's table has them: {name, value, group, help}.
+  function options() {
+    exports.thermtab_options();
+    return result(3).split("\n").filter(Boolean).map((line) => {
+      const [name, value, group, help] = line.split("\t");
+      return { name, value, group, help };
+    });
+  }
+
+  window.thermtab = { ready, run, plainOhms, options };
 
 
   // ---- Arguments ----------------------------------------------------------
@@ -133,8 +142,8 @@
   // options with a value (attached, or the next argument whatever it is) and
   // the long options with one (--name=value or the next argument).
   const shortWithValue = "blrst";
-  const longWithValue = ["adc-ref", "beta", "dissipation", "divider", "measured-on", "parallel", "points", "r25", "read",
-    "sensor", "series", "suggest-bias", "supply", "tolerance"];
+  // The long options that take a value: from the core's table once it is ready.
+  let longWithValue = [];
   // Long options without a value that the form shows as a tick.
   const flagKeys = ["strict", "log", "interpolate", "voltage-output"];
   // The arguments the form shows, each in its fields.
@@ -916,6 +925,14 @@
   }
 
   function start() {
+    // The grammar and the hints of the long options, from the core's table.
+    const table = window.thermtab.options();
+    longWithValue = table.filter((o) => o.value !== "").map((o) => o.name);
+    for (const o of table)
+      for (const id of fieldsOf[o.name] || []) {
+        const field = $(id);
+        if (field) (field.closest("label") || field).title = `--${o.name}${o.value ? " " + o.value : ""}: ${o.help}`;
+      }
     const presets = run(["--sensor", "list"]).console.split("\n").filter(Boolean);
     for (const line of presets) {
       const id = line.split("  ")[0];

@@ -77,6 +77,10 @@ int reject(request_reader& s, std::string_view message, std::string_view argumen
 // no channel left to say why.
 int help(request_reader& s) {
     show_usage(s, "", "");
+    // The design's screen names only the short options: one line to the rest.
+    s.said.err.append("For the long options (--points, --sensor, --beta, --check, --identify and more): ")
+        .append(s.program_name)
+        .append(" --help\n");
     s.said.help_on_errors = true;
     return 0;
 }
@@ -183,26 +187,11 @@ struct parse_state {
 };
 
 // Long options: a namespace of their own, "--name", "--name=value" or
-// "--name value"; the single letters stay exactly as they were.
-struct long_option {
-    std::string_view name;
-    bool takes_value;
-};
-
-const long_option long_options[] = {
-    {"adc-ref", true},     {"beta", true},         {"check", false},       {"dissipation", true},
-    {"divider", true},     {"help", false},        {"identify", false},    {"interpolate", false},
-    {"log", false},        {"measured-on", true},  {"parallel", true},     {"points", true},
-    {"r25", true},         {"read", true},         {"sensor", true},       {"series", true},
-    {"strict", false},     {"suggest-bias", true}, {"supply", true},       {"tolerance", true},
-    {"version", false},    {"voltage-output", false},
-};
-
-const long_option* find_long_option(std::string_view name) {
-    for (const long_option& o : long_options)
-        if (o.name == name) return &o;
-    return nullptr;
-}
+// "--name value"; the single letters stay exactly as they were. One table,
+// below the readers it names, serves the reader, --help and the page.
+struct long_option;
+const long_option* find_long_option(std::string_view name);
+bool takes_value(const long_option& o);
 
 // The single letters that take a value, attached or in the next argument.
 bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", letter) != nullptr; }
@@ -232,75 +221,10 @@ looked_ahead look_ahead(int argc, const char* const* argv) {
         if (arg == "--r25" && i + 1 < argc) found.r25 = argv[i + 1];
         if (arg.size() == 2 && arg[0] == '-' && takes_value(arg[1])) ++i;
         const long_option* o = arg.substr(0, 2) == "--" ? find_long_option(arg.substr(2)) : nullptr;
-        if (o && o->takes_value) ++i;  // "--name value"; "--name=value" is not found by its whole text
+        if (o && takes_value(*o)) ++i;  // "--name value"; "--name=value" is not found by its whole text
     }
     return found;
 }
-
-const char* const long_help_text =
-    "\n"
-    "Long options:\n"
-    "   --points FILE     Measured points, one per line: a temperature and a resistance\n"
-    "                     separated by spaces or a comma ('#' starts a comment; a first\n"
-    "                     line with no field that begins like a number is a header,\n"
-    "                     which may name the unit: T(°C), temp_f, Kelvin). FILE - is\n"
-    "                     standard input. Three points are solved exactly; more are\n"
-    "                     fitted for the smallest largest difference. Temperatures are\n"
-    "                     in the header's unit, or that of -C or -F, else kelvin;\n"
-    "                     resistances in the header's unit (R[kOhm], R (kΩ)), else\n"
-    "                     ohms, and may be written 10k, 4k7, 4R7 or 1.2 kΩ.\n"
-    "                     A header may give the second column in volts (U[V], mV) or\n"
-    "                     ADC counts (counts, adc_count) instead.\n"
-    "   --r25 OHMS        The resistance at 25 C of a --points table of R/R25 ratios.\n"
-    "   --measured-on KEY=VALUE,...  The circuit a table of volts or counts was\n"
-    "                     measured on (bias, supply, adc-ref, divider-top,\n"
-    "                     divider-bottom, parallel, series, bits), where it is not\n"
-    "                     the run's own with an 8-bit converter.\n"
-    "   --beta B,R0[,T0]  A sensor given by its beta value B and its resistance R0 at\n"
-    "                     T0 (default 25 C; in the unit of -C or -F, else kelvin).\n"
-    "   --sensor NAME     A common engine sensor by name (--sensor list shows them all,\n"
-    "                     with their points and where they were published).\n"
-    "   --supply VOLTS    The voltage the bias resistor is tied to (default: --adc-ref).\n"
-    "   --adc-ref VOLTS   The ADC's full-scale voltage (default 5).\n"
-    "   --divider RTOP,RBOTTOM  A divider between the sensor node and the ADC pin.\n"
-    "   --parallel OHMS   A resistor across the sensor.\n"
-    "   --series OHMS     A resistor in series with the sensor.\n"
-    "   --check           With -c and/or -i: compare those files with the tables these\n"
-    "                     settings give and write nothing; status 4 when a byte differs\n"
-    "                     or a file is missing.\n"
-    "   --read FILE       Read an existing thermfactor.inc or airdenfactor.inc (twice for\n"
-    "                     both): what each byte stands for, and coefficients that give\n"
-    "                     every byte again for the bias of -b.\n"
-    "   --strict          When the checks find the table doubtful, write nothing and\n"
-    "                     exit with status 3.\n"
-    "   --log             The --points rows are a datalog: grouped by count, each group\n"
-    "                     at its median temperature; the groups the log's ends cut\n"
-    "                     short, and rows no sensor can give, are left out.\n"
-    "   --interpolate     The table follows the rows themselves (monotone cubic in ln R)\n"
-    "                     instead of a fitted curve: for PTC sensors and tables the fit\n"
-    "                     describes badly; beyond the rows the end row is held.\n"
-    "   --voltage-output  The sensor drives its own voltage (a sender, no bias\n"
-    "                     resistor): --points rows are its volts, read through\n"
-    "                     --adc-ref and --divider; implies --interpolate.\n"
-    "   --tolerance R25,B[,BIAS]  Instead of the console table: for every count, the\n"
-    "                     true temperatures that can produce it when the sensor's\n"
-    "                     R25 and B and the bias resistor are off by these\n"
-    "                     percentages (each below 100), with half a count either\n"
-    "                     side (-c and -i still write the tables).\n"
-    "   --suggest-bias LOW,HIGH  The five standard (E96) bias resistors that read\n"
-    "                     LOW..HIGH (with units: -40C,120C) with the smallest error\n"
-    "                     (half a count's step plus the sensor's self-heating), a\n"
-    "                     cold start at -40 F kept off the failure counts, and the\n"
-    "                     current one. Writes no table.\n"
-    "   --dissipation MW_PER_K  The sensor's dissipation constant for --suggest-bias\n"
-    "                     (default 4 mW/K, a leaded sensor in still air).\n"
-    "   --identify        Instead of tables: which sensor and which circuit explain\n"
-    "                     the --points rows (every preset by how well it fits, the\n"
-    "                     pull-up the rows imply, an offset or a load across the\n"
-    "                     sensor); a sensor (--sensor, --beta, -s) and a bias (-b)\n"
-    "                     given beside them are checked against the rows.\n"
-    "   --version         Print the version and exit.\n"
-    "   --help            Print this help on standard output and exit.\n";
 
 // What goes to standard output and ends the run: its failure is said on the
 // error stream like any other.
@@ -310,7 +234,9 @@ int print_and_end(request_reader& s, std::string_view text) {
 }
 
 // Help asked for with --help goes to standard output, so it can be paged.
-int long_help(request_reader& s) { return print_and_end(s, usage_text(s.program_name, "", "") + long_help_text); }
+int long_help(request_reader& s) {
+    return print_and_end(s, usage_text(s.program_name, "", "") + long_options_help());
+}
 
 int version(request_reader& s) { return print_and_end(s, "thermtab 2.2\n"); }
 
@@ -488,23 +414,6 @@ int read_circuit_option(request_reader& s, std::string_view name, const char* va
                                                         : c.series;
     field = number;
     return parse_accepted;
-}
-
-// What a long option's value is, for the refusal of one given none.
-std::string what_it_takes(std::string_view name) {
-    if (name == "points") return "a file name (- for standard input)";
-    if (name == "read") return "a file name";
-    if (name == "beta") return "B,R0[,T0]: the beta value, the resistance at T0, and T0 (default 25 C)";
-    if (name == "sensor") return "a sensor's name ('thermtab --sensor list' shows them all)";
-    if (name == "supply" || name == "adc-ref") return "a positive number of volts";
-    if (name == "divider") return "RTOP,RBOTTOM in ohms";
-    if (name == "series") return "a number of ohms, 0 or more";
-    if (name == "r25") return "the resistance at 25 °C, a positive number of ohms";
-    if (name == "tolerance") return "R25,B[,BIAS]: the tolerances in percent";
-    if (name == "measured-on") return "KEY=VALUE,...: the circuit the rows were measured on";
-    if (name == "suggest-bias") return "LOW,HIGH: the range to read, each with its unit (C, F or K)";
-    if (name == "dissipation") return "the sensor's dissipation constant in mW/K";
-    return "a positive number of ohms";
 }
 
 // --log: a datalog's rows, quantised and noisy, as groups: one for each count
@@ -724,6 +633,163 @@ int read_dissipation_option(request_reader& s, const char* value) {
 
 // Reads the long option at argv[i] (moving i past a separate value). Returns
 // parse_accepted to go on, or the exit status.
+// A flag: what it sets.
+template <bool request::*flag>
+int set_flag(request_reader& s, parse_state&, const char*, const char*) {
+    s.*flag = true;
+    return parse_accepted;
+}
+
+// Found before the others (look_ahead): nothing more to read.
+int looked_at(request_reader&, parse_state&, const char*, const char*) { return parse_accepted; }
+
+int read_read_option(request_reader& s, parse_state&, const char*, const char* value) {
+    if (*value == '\0' || s.read_files.size() == 2)
+        return reject_long(s, *value == '\0' ? "--read needs a file name" : "--read takes two tables at most, one of each kind");
+    s.read_files.push_back(value);
+    return parse_accepted;
+}
+
+int read_circuit(request_reader& s, parse_state&, const char* arg, const char* value) {
+    std::string_view name(arg + 2);
+    return read_circuit_option(s, name.substr(0, name.find('=')), value);
+}
+
+using option_reader = int (*)(request_reader& s, parse_state& state, const char* arg, const char* value);
+
+struct long_option {
+    option_info info;
+    option_reader read;
+};
+
+constexpr std::string_view sensor_group = "Describing the sensor";
+constexpr std::string_view circuit_group = "The circuit";
+constexpr std::string_view instead_group = "Instead of the tables";
+constexpr std::string_view run_group = "The run";
+
+// Every long option: its name, the value it takes as --help shows it, its
+// heading, what it does, what a missing value is refused with, its reader.
+const long_option long_options[] = {
+    {{"points", "FILE", sensor_group,
+      "Measured points, one per line: a temperature and a resistance separated by spaces or a comma ('#' "
+      "starts a comment; a first line with no field that begins like a number is a header, which names the "
+      "columns and their units: T(°C), R (kΩ), U[V], counts). FILE - is standard input. Three points are "
+      "solved exactly; more are fitted for the smallest largest difference. Temperatures are in the header's "
+      "unit, or that of -C or -F, else kelvin; resistances may be written 10k, 4k7, 4R7 or 1.2 kΩ, and a cell "
+      "may hold a maker's range (7.0 - 11.4). A header may give volts or ADC counts instead, or beside the "
+      "resistance.",
+      "a file name (- for standard input)"},
+     [](request_reader& s, parse_state& state, const char* arg, const char* value) {
+         return read_points_option(s, state, arg, value);
+     }},
+    {{"r25", "OHMS", sensor_group, "The resistance at 25 C of a --points table of R/R25 ratios.",
+      "the resistance at 25 °C, a positive number of ohms"},
+     [](request_reader& s, parse_state&, const char*, const char* value) {
+         decimal ignored;
+         return read_r25(s, value, ignored);
+     }},
+    {{"measured-on", "KEY=VALUE,...", sensor_group,
+      "The whole circuit a table of volts or counts was measured on (bias, supply, adc-ref, divider-top, "
+      "divider-bottom, parallel, series, none for an absent part, bits); what it does not name is the stock "
+      "board's. Without it, the run's own with an 8-bit converter.",
+      "KEY=VALUE,...: the circuit the rows were measured on"},
+     [](request_reader& s, parse_state& state, const char*, const char* value) {
+         return read_measured_on_option(s, state, value);
+     }},
+    {{"log", "", sensor_group,
+      "The --points rows are a datalog: grouped by count, each group at its median temperature; the groups the "
+      "log's ends cut short, and rows no sensor can give, are left out.",
+      ""},
+     set_flag<&request::log>},
+    {{"interpolate", "", sensor_group,
+      "The table follows the rows themselves (monotone cubic in ln R) instead of a fitted curve: for PTC sensors "
+      "and tables the fit describes badly; beyond the rows the end row is held.",
+      ""},
+     set_flag<&request::interpolate>},
+    {{"voltage-output", "", sensor_group,
+      "The sensor drives its own voltage (a sender, no bias resistor): --points rows are its volts, read through "
+      "--adc-ref and --divider; implies --interpolate.",
+      ""},
+     set_flag<&request::voltage_output>},
+    {{"beta", "B,R0[,T0]", sensor_group,
+      "A sensor given by its beta value B and its resistance R0 at T0 (default 25 C; in the unit of -C or -F, "
+      "else kelvin).",
+      "B,R0[,T0]: the beta value, the resistance at T0, and T0 (default 25 C)"},
+     [](request_reader& s, parse_state& state, const char* arg, const char* value) {
+         return read_beta_option(s, state, arg, value);
+     }},
+    {{"sensor", "NAME", sensor_group,
+      "A common engine sensor by name (--sensor list shows them all, with their points and where they were "
+      "published).",
+      "a sensor's name ('thermtab --sensor list' shows them all)"},
+     [](request_reader& s, parse_state& state, const char* arg, const char* value) {
+         return read_sensor_option(s, state, arg, value);
+     }},
+    {{"supply", "VOLTS", circuit_group, "The voltage the bias resistor is tied to (default: --adc-ref).",
+      "a positive number of volts"},
+     read_circuit},
+    {{"adc-ref", "VOLTS", circuit_group, "The ADC's full-scale voltage (default 5).", "a positive number of volts"},
+     read_circuit},
+    {{"divider", "RTOP,RBOTTOM", circuit_group, "A divider between the sensor node and the ADC pin.",
+      "RTOP,RBOTTOM in ohms"},
+     read_circuit},
+    {{"parallel", "OHMS", circuit_group, "A resistor across the sensor.", "a positive number of ohms"}, read_circuit},
+    {{"series", "OHMS", circuit_group, "A resistor in series with the sensor.", "a number of ohms, 0 or more"},
+     read_circuit},
+    {{"check", "", instead_group,
+      "With -c and/or -i: compare those files with the tables these settings give and write nothing; status 4 "
+      "when a byte differs or a file is missing.",
+      ""},
+     looked_at},
+    {{"read", "FILE", instead_group,
+      "Read an existing thermfactor.inc or airdenfactor.inc (twice for both): what each byte stands for, and "
+      "coefficients that give every byte again for the bias of -b.",
+      "a file name"},
+     read_read_option},
+    {{"tolerance", "R25,B[,BIAS]", instead_group,
+      "Instead of the console table: for every count, the true temperatures that can produce it when the "
+      "sensor's R25 and B and the bias resistor are off by these percentages (each below 100), with half a "
+      "count either side (-c and -i still write the tables).",
+      "R25,B[,BIAS]: the tolerances in percent"},
+     [](request_reader& s, parse_state&, const char*, const char* value) { return read_tolerance_option(s, value); }},
+    {{"suggest-bias", "LOW,HIGH", instead_group,
+      "The five standard (E96) bias resistors that read LOW..HIGH (with units: -40C,120C) with the smallest "
+      "error (half a count's step plus the sensor's self-heating), a cold start at -40 F kept off the failure "
+      "counts, and the current one. Writes no table.",
+      "LOW,HIGH: the range to read, each with its unit (C, F or K)"},
+     [](request_reader& s, parse_state&, const char*, const char* value) {
+         return read_suggest_bias_option(s, value);
+     }},
+    {{"dissipation", "MW_PER_K", instead_group,
+      "The sensor's dissipation constant for --suggest-bias (default 4 mW/K, a leaded sensor in still air).",
+      "the sensor's dissipation constant in mW/K"},
+     [](request_reader& s, parse_state&, const char*, const char* value) {
+         return read_dissipation_option(s, value);
+     }},
+    {{"identify", "", instead_group,
+      "Which sensor and which circuit explain the --points rows (every preset by how well it fits, the pull-up "
+      "the rows imply, an offset or a load across the sensor); a sensor (--sensor, --beta, -s) and a bias (-b) "
+      "given beside them are checked against the rows. Writes no table.",
+      ""},
+     looked_at},
+    {{"strict", "", run_group, "When the checks find the table doubtful, write nothing and exit with status 3.", ""},
+     set_flag<&request::strict>},
+    {{"version", "", run_group, "Print the version and exit.", ""},
+     [](request_reader& s, parse_state&, const char*, const char*) { return version(s); }},
+    {{"help", "", run_group, "Print this help on standard output and exit.", ""},
+     [](request_reader& s, parse_state&, const char*, const char*) { return long_help(s); }},
+};
+
+const long_option* find_long_option(std::string_view name) {
+    for (const long_option& o : long_options)
+        if (o.info.name == name) return &o;
+    return nullptr;
+}
+
+bool takes_value(const long_option& o) { return o.info.takes_value(); }
+
+// Reads the long option at argv[i] (moving i past a separate value). Returns
+// parse_accepted to go on, or the exit status.
 int parse_long_option(int argc, const char* const* argv, int& i, request_reader& s, parse_state& state) {
     const char* arg = argv[i];
     std::string_view body(arg + 2);
@@ -733,48 +799,13 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
     if (!option) return reject(s, "Unknown option.", arg);
     const char* value = nullptr;
     if (equals != std::string_view::npos) {
-        if (!option->takes_value) return reject(s, "Option takes no value.", arg);
+        if (!takes_value(*option)) return reject(s, "Option takes no value.", arg);
         value = arg + 2 + equals + 1;
-    } else if (option->takes_value) {
-        if (i + 1 >= argc) return reject_long(s, "--" + std::string(name) + " needs " + what_it_takes(name));
+    } else if (takes_value(*option)) {
+        if (i + 1 >= argc) return reject_long(s, "--" + std::string(name) + " needs " + std::string(option->info.needs));
         value = argv[++i];
     }
-    if (name == "help") return long_help(s);
-    if (name == "version") return version(s);
-    if (name == "points") return read_points_option(s, state, arg, value);
-    if (name == "beta") return read_beta_option(s, state, arg, value);
-    if (name == "sensor") return read_sensor_option(s, state, arg, value);
-    if (name == "strict") {
-        s.strict = true;
-        return parse_accepted;
-    }
-    if (name == "identify") return parse_accepted;  // found before the others (look_ahead)
-    if (name == "log") {
-        s.log = true;
-        return parse_accepted;
-    }
-    if (name == "interpolate" || name == "voltage-output") {
-        (name == "interpolate" ? s.interpolate : s.voltage_output) = true;
-        return parse_accepted;
-    }
-    if (name == "check") return parse_accepted;  // found before the others (look_ahead)
-    if (name == "r25") {
-        decimal ignored;
-        return read_r25(s, value, ignored);
-    }
-    if (name == "tolerance") return read_tolerance_option(s, value);
-    if (name == "measured-on") return read_measured_on_option(s, state, value);
-    if (name == "suggest-bias") return read_suggest_bias_option(s, value);
-    if (name == "dissipation") return read_dissipation_option(s, value);
-    if (name == "read") {
-        if (*value == '\0' || s.read_files.size() == 2) {
-            return reject_long(s, *value == '\0' ? "--read needs a file name"
-                                                  : "--read takes two tables at most, one of each kind");
-        }
-        s.read_files.push_back(value);
-        return parse_accepted;
-    }
-    return read_circuit_option(s, name, value);
+    return option->read(s, state, arg, value);
 }
 
 const char* unit_name(char unit) { return unit == 'C' ? "°C" : unit == 'F' ? "°F" : "kelvin"; }
@@ -1198,6 +1229,61 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
 }
 
 }  // namespace
+
+std::vector<option_info> long_option_list() {
+    std::vector<option_info> list;
+    for (const long_option& o : long_options) list.push_back(o.info);
+    return list;
+}
+
+std::string long_options_help() {
+    // Each heading, then its options: the name and value in the first 24
+    // columns, what it does wrapped to the 79th.
+    constexpr std::size_t indent = 24, width = 79;
+    std::string text = "\nLong options:\n";
+    std::string_view group;
+    for (const long_option& o : long_options) {
+        if (o.info.group != group) {
+            group = o.info.group;
+            text.append("\n").append(group).append(":\n");
+        }
+        std::string head = "  --";
+        head.append(o.info.name);
+        if (o.info.takes_value()) head.append(" ").append(o.info.value);
+        std::string line = head;
+        if (line.size() + 2 > indent) {
+            text.append(line).append("\n");
+            line.clear();
+        }
+        std::size_t column = 0;  // characters, not bytes: °, Ω and the like count once
+        auto columns = [](std::string_view t) {
+            std::size_t n = 0;
+            for (char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            return n;
+        };
+        line.resize(line.empty() ? indent : std::max(line.size(), indent), ' ');
+        column = columns(line);
+        std::string_view words = o.info.help;
+        while (!words.empty()) {
+            std::size_t space = words.find(' ');
+            std::string_view word = words.substr(0, space);
+            words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+            if (column > indent && column + 1 + columns(word) > width) {
+                text.append(line).append("\n");
+                line.assign(indent, ' ');
+                column = indent;
+            }
+            if (column > indent) {
+                line.append(" ");
+                ++column;
+            }
+            line.append(word);
+            column += columns(word);
+        }
+        text.append(line).append("\n");
+    }
+    return text;
+}
 
 bool names_an_option(std::string_view word) {
     if (word.size() >= 2 && word[0] == '-' && word[1] != '-') return std::strchr("iclbsrtFCh?", word[1]) != nullptr;

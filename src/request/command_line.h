@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "request/request.h"
 
@@ -25,6 +26,23 @@ struct request_reader;
 // help, the version or the list of sensors, 0; two tables that lead to one
 // file, 1) with what it shows in `e`.
 int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input = stdin);
+
+// A long option as --help and the page show it.
+struct option_info {
+    std::string_view name;   // without "--"
+    std::string_view value;  // what it takes ("FILE", "B,R0[,T0]"); empty: nothing
+    std::string_view group;  // the heading it stands under in --help
+    std::string_view help;   // what it does, one paragraph
+    std::string_view needs;  // what a missing value is refused with: "--NAME needs ..."
+    bool takes_value() const { return !value.empty(); }
+};
+
+// Every long option, in the order --help lists them.
+std::vector<option_info> long_option_list();
+
+// The long options as --help shows them after the usage screen: under
+// headings, no line wider than 79 columns.
+std::string long_options_help();
 
 // Whether `word` is an option of thermtab as the command line reads it
 // (-c, -b2490, --points, --check=...), for a label that may be one by a slip.

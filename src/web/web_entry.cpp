@@ -8,6 +8,7 @@
 
 #include "number_words/number_words.h"
 #include "main/write_report.h"
+#include "request/command_line.h"
 #include "platform/memory_files.h"
 
 namespace {
@@ -73,6 +74,15 @@ __attribute__((export_name("thermtab_ohms"))) int thermtab_ohms() {
     bool ok = thermtab::plain_ohms(passed, plain, why);
     word_text = ok ? plain : why;
     return ok ? 1 : 0;
+}
+
+// The long options, one a line: name, the value it takes (empty for none),
+// its heading and what it does, each ended by a tab but the last; in result
+// 3. The page's grammar and hints come from the same table as --help.
+__attribute__((export_name("thermtab_options"))) void thermtab_options() {
+    word_text.clear();
+    for (const thermtab::option_info& o : thermtab::long_option_list())
+        word_text.append(o.name).append("\t").append(o.value).append("\t").append(o.group).append("\t").append(o.help).append("\n");
 }
 
 // What a run left: 0 the console, 1 the messages, 2 the file named in the

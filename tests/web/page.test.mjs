@@ -644,6 +644,22 @@ test("volts, counts and logs: the measured-on circuit, --log, --interpolate and 
   await q.close();
 });
 
+test("the page's options are the core's: the grammar and the hints of --help", async () => {
+  const p = await fresh();
+  const options = await p.evaluate(() => window.thermtab.options());
+  const help = execCli(["--help"]).stdout;
+  // Every option --help lists, with the value it takes, and no other.
+  const listed = [...help.matchAll(/^  --([a-z0-9-]+)(?: (\S+))?/gm)].map((m) => [m[1], m[2] || ""]);
+  assert.deepEqual(options.map((o) => [o.name, o.value]), listed);
+  // A field's hint is its option's help line.
+  const supply = options.find((o) => o.name === "supply");
+  assert.equal(await p.$eval("#supply", (e) => e.closest("label").title), `--supply VOLTS: ${supply.help}`);
+  // A value that looks like an option is read as the value, by the core's grammar.
+  await setField(p, "#args", "--measured-on --log");
+  assert.equal(await value(p, "#log"), false);
+  await p.close();
+});
+
 test("nothing went to the network and nothing failed", () => {
   assert.deepEqual(problems, []);
 });
