@@ -7,7 +7,6 @@
 
 namespace thermtab {
 
-inline constexpr int exit_strict = 3;
 
 // Runs thermtab with `argv` (argv[0] the program's name) on the streams of
 // `io`. Returns the exit status: 0 success or help, 1 an output could not be

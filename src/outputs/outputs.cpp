@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "request/exit_status.h"
 
 namespace thermtab {
 
@@ -63,14 +64,14 @@ void write_console(outputs& o, std::string_view text) {
 
 int show_ending(outputs& o, const ending& e) {
     bool said = e.err.empty() || platform::write_message(o.errors, e.err);
-    if (e.help_on_errors && !said) return 1;  // help asked for and not given; no channel left to say why
+    if (e.help_on_errors && !said) return exit_failed;  // help asked for and not given; no channel left to say why
     if (e.out.empty()) return e.status;
     write_console(o, e.out);
     errno = 0;
     if (std::fflush(o.console) != 0 && o.console_error == 0) o.console_error = last_error();
     if (o.console_error == 0) return e.status;
     report_failure(o, "cannot write", "standard output", platform::failure_text(o.console_error));
-    return 1;
+    return exit_failed;
 }
 
 int write_outputs(outputs& o, const report_texts& t) {
@@ -91,7 +92,7 @@ int finish_outputs(outputs& o) {
     if (std::fflush(o.console) != 0 && o.console_error == 0) o.console_error = last_error();
     if (o.console_error != 0)
         report_failure(o, "cannot write", "standard output", platform::failure_text(o.console_error));
-    return o.output_failed ? 1 : 0;
+    return o.output_failed ? exit_failed : exit_done;
 }
 
 }  // namespace thermtab

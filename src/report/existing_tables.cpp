@@ -217,7 +217,7 @@ existing_report check_tables(const request& s, const coefficients& c, const tabl
         table_read got = read_table_file(file, was, bad);
         if (got == table_read::missing) {
             said.messages.push_back(name + ": missing");
-            status = std::max(status, exit_differs);
+            status = std::max<int>(status, exit_differs);
             continue;
         }
         if (got == table_read::unreadable) {
@@ -227,7 +227,7 @@ existing_report check_tables(const request& s, const coefficients& c, const tabl
         }
         if (got == table_read::not_a_table) {
             said.messages.push_back(include_failure(name, bad) + " (no " + table_label(w.kind) + " table)");
-            status = std::max(status, exit_differs);
+            status = std::max<int>(status, exit_differs);
             continue;
         }
         read_include_file(expected, now, bad);
@@ -254,7 +254,7 @@ existing_report check_tables(const request& s, const coefficients& c, const tabl
         said.messages.push_back(name + ": " + std::to_string(differ) + (differ == 1 ? " byte differs" : " bytes differ") +
                       "; the first at count " + std::to_string(first) + ": " + old_byte + " in the file, " + new_byte +
                       " from these settings");
-        status = std::max(status, exit_differs);
+        status = std::max<int>(status, exit_differs);
     }
     return said;
 }

@@ -15,7 +15,6 @@
 namespace thermtab {
 
 // --check found a byte that differs, or a table that is missing or is no table.
-inline constexpr int exit_differs = 4;
 
 // What --read or --check says: the console's text, the messages for the
 // error stream (each without the program's name), and the exit status.

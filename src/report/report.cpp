@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "request/version.h"
 #include "sensor/fit.h"
 #include "sensor/thermistor.h"
 
@@ -193,7 +194,6 @@ void write_rows(report_texts& t, const table_curve& curve) {
 
 }  // namespace
 
-const char* const version = "2.2";
 
 std::string sender_text(const divider_circuit& k) {
     std::string text = "Sender: ADC reference " + general_text(k.adc_ref.value_or(5.0)) + " V";

@@ -61,7 +61,5 @@ void write_tables(report_texts& t, const request& r, const coefficients& c, cons
 // A voltage-output sender's circuit as one comment line names it.
 std::string sender_text(const divider_circuit& k);
 
-// The version line's number, "2.2".
-extern const char* const version;
 
 }  // namespace thermtab

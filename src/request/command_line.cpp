@@ -13,6 +13,7 @@
 #include "readers/points_file.h"
 #include "platform/platform.h"
 #include "request/sensor_presets.h"
+#include "request/version.h"
 #include "request/wiring.h"
 #include "number_words/temperature_units.h"
 
@@ -238,7 +239,7 @@ int long_help(request_reader& s) {
     return print_and_end(s, usage_text(s.program_name, "", "") + long_options_help());
 }
 
-int version(request_reader& s) { return print_and_end(s, "thermtab 2.2\n"); }
+int print_version(request_reader& s) { return print_and_end(s, std::string("thermtab ").append(version).append("\n")); }
 
 // Records that `option` describes the sensor; refuses a second way of doing it.
 int describe_sensor(request_reader& s, parse_state& state, std::string_view option, const char* arg) {
@@ -775,7 +776,7 @@ const long_option long_options[] = {
     {{"strict", "", run_group, "When the checks find the table doubtful, write nothing and exit with status 3.", ""},
      set_flag<&request::strict>},
     {{"version", "", run_group, "Print the version and exit.", ""},
-     [](request_reader& s, parse_state&, const char*, const char*) { return version(s); }},
+     [](request_reader& s, parse_state&, const char*, const char*) { return print_version(s); }},
     {{"help", "", run_group, "Print this help on standard output and exit.", ""},
      [](request_reader& s, parse_state&, const char*, const char*) { return long_help(s); }},
 };

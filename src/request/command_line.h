@@ -7,15 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "request/exit_status.h"
 #include "request/request.h"
 
 namespace thermtab {
 
 // parse_command_line's result when the run goes on; any other value is the
 // exit status of a run that ends with the command line.
-inline constexpr int parse_accepted = -1;
-inline constexpr int exit_failed = 1;
-inline constexpr int exit_rejected = 2;
+
 
 struct request_reader;
 
