@@ -5,7 +5,7 @@
 #   layers_test.sh SOURCE_DIR
 set -euo pipefail
 cd "$1/src"
-order=(number_text platform number_words readers request sensor table checks report outputs main web)
+order=(number_text platform number_words readers circuit request sensor table checks report outputs main web)
 rank() { local i; for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 faults=0
 for folder in */; do

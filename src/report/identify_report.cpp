@@ -7,7 +7,7 @@
 
 #include "number_text/number_text.h"
 #include "request/sensor_presets.h"
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 #include "sensor/identify.h"
 
 namespace thermtab {

@@ -195,17 +195,6 @@ void write_rows(report_texts& t, const table_curve& curve) {
 }  // namespace
 
 
-std::string sender_text(const divider_circuit& k) {
-    std::string text = "Sender: ADC reference " + general_text(k.adc_ref.value_or(5.0)) + " V";
-    if (k.divider_top)
-        text += ", divider " + general_text(*k.divider_top) + " ohm to the pin, " + general_text(*k.divider_bottom) +
-                " ohm to ground";
-    return text + "; volts at count n = " + general_text(k.adc_ref.value_or(5.0)) + "*n/255" +
-           (k.divider_top ? "*(" + general_text(*k.divider_top + *k.divider_bottom) + "/" +
-                                general_text(*k.divider_bottom) + ")"
-                          : std::string());
-}
-
 report_texts views_of(const request& r) {
     report_texts t;
     t.cts_on = r.cts;

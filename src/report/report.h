@@ -58,8 +58,6 @@ void emit(report_texts& t, unsigned mask, const Args&... args) {
 void write_tables(report_texts& t, const request& r, const coefficients& c, const table_curve& curve,
                   const interpolation* rows = nullptr);
 
-// A voltage-output sender's circuit as one comment line names it.
-std::string sender_text(const divider_circuit& k);
 
 
 }  // namespace thermtab

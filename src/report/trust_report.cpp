@@ -6,7 +6,7 @@
 
 #include "number_text/number_text.h"
 #include "number_words/temperature_units.h"
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 #include "table/trust.h"
 
 namespace thermtab {

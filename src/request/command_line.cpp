@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "request/sensor_presets.h"
 #include "request/version.h"
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 #include "number_words/temperature_units.h"
 
 namespace thermtab {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "readers/include_file_reader.h"
+#include "circuit/circuit.h"
 #include "readers/points_file.h"
 
 namespace thermtab {
@@ -33,22 +34,6 @@ struct sensor_candidate {
     double A = 0.0, B = 0.0, C = 0.0;       // kind::coefficients
 };
 
-// What is wired between the sensor and the ADC besides the bias resistor;
-// nothing given is the stock divider, the bias tied to the ADC reference.
-struct divider_circuit {
-    std::optional<double> supply;   // volts the bias resistor is tied to; default: the ADC reference
-    std::optional<double> adc_ref;  // the ADC's full-scale volts; default 5
-    std::optional<double> divider_top, divider_bottom;  // sensor node to pin, pin to ground
-    std::optional<double> parallel;  // across the sensor
-    std::optional<double> series;    // in series with it
-    bool given() const { return supply || adc_ref || divider_top || parallel || series; }
-};
-
-// The bias resistor and the circuit: how a count becomes a resistance.
-struct wiring {
-    double bias = 2490.0;
-    divider_circuit circuit;
-};
 
 struct request {
     // The sensor as described: known coefficients (-s, or the built-in

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 #include "sensor/fit.h"
 
 namespace thermtab {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "request/request.h"
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 #include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 
 namespace thermtab {
 

@@ -1,4 +1,4 @@
-#include "request/wiring.h"
+#include "circuit/circuit.h"
 
 #include <cmath>
 
@@ -108,6 +108,17 @@ std::string circuit_text(const wiring& s) {
     if (c.series) formula += " - " + general_text(*c.series);
     if (c.parallel) formula = "1/(1/(" + formula + ") - 1/" + general_text(*c.parallel) + ")";
     return "Circuit: " + circuit_values(s) + "; R at count n = " + formula;
+}
+
+std::string sender_text(const divider_circuit& k) {
+    std::string text = "Sender: ADC reference " + general_text(k.adc_ref.value_or(5.0)) + " V";
+    if (k.divider_top)
+        text += ", divider " + general_text(*k.divider_top) + " ohm to the pin, " + general_text(*k.divider_bottom) +
+                " ohm to ground";
+    return text + "; volts at count n = " + general_text(k.adc_ref.value_or(5.0)) + "*n/255" +
+           (k.divider_top ? "*(" + general_text(*k.divider_top + *k.divider_bottom) + "/" +
+                                general_text(*k.divider_bottom) + ")"
+                          : std::string());
 }
 
 }  // namespace thermtab

@@ -1,14 +1,31 @@
-// How a count becomes a resistance: the bias resistor and the circuit as
-// wired, and the formula through them. The request carries a wiring (the
-// run's own, or the one rows were measured on); the table and the checks
-// read counts through it.
+// The circuit a sensor is read through: the bias resistor and what else is
+// wired, and the formulas through them, count to ohms and back, the power
+// the sensor takes, and the circuit's text. The request carries a wiring (the
+// run's own, or the one rows were measured on); the sensor step, the table,
+// the checks and the page read counts through it.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "request/request.h"
-
 namespace thermtab {
+
+// What is wired between the sensor and the ADC besides the bias resistor;
+// nothing given is the stock divider, the bias tied to the ADC reference.
+struct divider_circuit {
+    std::optional<double> supply;   // volts the bias resistor is tied to; default: the ADC reference
+    std::optional<double> adc_ref;  // the ADC's full-scale volts; default 5
+    std::optional<double> divider_top, divider_bottom;  // sensor node to pin, pin to ground
+    std::optional<double> parallel;  // across the sensor
+    std::optional<double> series;    // in series with it
+    bool given() const { return supply || adc_ref || divider_top || parallel || series; }
+};
+
+// The bias resistor and the circuit: how a count becomes a resistance.
+struct wiring {
+    double bias = 2490.0;
+    divider_circuit circuit;
+};
 
 // The sensor resistance at an ADC count from 1 to 254 (or between counts,
 // for the half count a reading may be off by; or of another converter, whose
@@ -44,5 +61,8 @@ std::string circuit_values(const wiring& w);
 // The circuit as one comment line names it: every value given and the
 // formula with them in place.
 std::string circuit_text(const wiring& w);
+
+// A voltage-output sender's circuit as one comment line names it.
+std::string sender_text(const divider_circuit& k);
 
 }  // namespace thermtab
