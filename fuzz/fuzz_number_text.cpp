@@ -9,7 +9,7 @@
 #include <string>
 
 #include "number_text/number_text.h"
-#include "number_text/number_text_reference.h"
+#include "number_text_reference.h"
 
 namespace {
 

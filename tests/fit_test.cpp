@@ -13,8 +13,14 @@
 #include "sensor/fit.h"
 #include "sensor/thermistor.h"
 
+#include "points_text.h"
+
 namespace thermtab {
 namespace {
+
+using testing::read_points;
+using testing::table_row;
+using testing::unit_named_by_header;
 
 // EPCOS/TDK B57330V2103 (10 kOhm) R-T table, as carried in the Linux kernel's
 // drivers/hwmon/ntc_thermistor.c: resistance at each temperature (°C), as

@@ -9,8 +9,14 @@
 
 #include "readers/points_file.h"
 
+#include "points_text.h"
+
 namespace thermtab {
 namespace {
+
+using testing::read_points;
+using testing::table_row;
+using testing::unit_named_by_header;
 
 struct points_case {
     const char* name;

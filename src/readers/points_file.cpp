@@ -103,10 +103,6 @@ number_status parse_number(std::string_view field, double& value) {
 
 }  // namespace
 
-char unit_named_by_header(std::string_view header) {
-    table_header h = read_table_header(header);
-    return h.temperature_unit == '?' || h.refusal.empty() ? h.temperature_unit : 0;
-}
 
 namespace {
 
@@ -379,18 +375,5 @@ void points_reader::expect_rows(std::size_t rows) {
     lines_.reserve(rows);
 }
 
-bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error) {
-    points_reader reader;
-    bool read = reader.add(text) && reader.finish();
-    rows.clear();
-    if (read) {
-        std::vector<calibration_point> points = reader.take_points();
-        std::vector<int> lines = reader.take_lines();
-        for (std::size_t i = 0; i < points.size(); ++i)
-            rows.push_back({points[i].temperature, points[i].resistance, lines[i]});
-    }
-    error = reader.error();
-    return read;
-}
 
 }  // namespace thermtab

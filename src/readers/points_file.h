@@ -31,11 +31,6 @@ struct calibration_point {
     double resistance;   // ohms
 };
 
-struct table_row {
-    double temperature;  // in the unit of the command line or the header, not yet kelvin
-    double resistance;   // ohms
-    int line;            // counting from 1
-};
 
 // What a table's second column holds: ohms, unless its header names volts
 // or ADC counts, which become ohms through the circuit they were measured on.
@@ -121,17 +116,5 @@ private:
     int second_power_ = 0;
     std::vector<value_band> second_;
 };
-
-// Reads the whole of `text` into `rows`. Returns false, with `error` saying
-// where and what, for a line that is not text, a field that is not a number
-// (or does not fit a double), a line that is not two fields, a resistance that
-// is not positive, fewer than three points or fewer than three different
-// resistances, or two points with the same resistance in a table of three.
-bool read_points(std::string_view text, std::vector<table_row>& rows, points_error& error);
-
-// The unit a header names for the temperatures ('C', 'F', 'K'), or 0: words
-// such as °C, degC, C, Celsius, temp_c, "Temperature [degF]", Kelvin. A
-// header that names two different units names none ('?').
-char unit_named_by_header(std::string_view header);
 
 }  // namespace thermtab

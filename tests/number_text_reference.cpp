@@ -1,4 +1,4 @@
-#include "number_text/number_text_reference.h"
+#include "number_text_reference.h"
 
 #include <charconv>
 #include <cmath>
