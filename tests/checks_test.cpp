@@ -122,7 +122,7 @@ void noisy_table(request& s, std::mt19937_64& random, int n, double noise, int w
     s.measured = true;
     s.model = sensor_model::table;
     s.table_source = "t.csv";
-    s.console_enabled = false;
+    s.what = write_action{{}, false};
     for (int i = 0; i < n; ++i) {
         double t = 233.15 + 190.0 * i / (n - 1);
         double r = r25 * std::exp(beta * (1.0 / t - 1.0 / 298.15));

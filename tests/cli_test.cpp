@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const request& s) {
                        EXPECT_EQ(s.label, builtin.label);
                        EXPECT_FALSE(s.measured);
-                       EXPECT_TRUE(s.console_enabled);
+                       EXPECT_TRUE(console_shown(s.what));
                        expect_points(s, 253.14999999999998, 303.15000000000003, 372.03888888888895);
                    }},
         // Rejections: the ERROR line quotes the value, attached or not.
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-l", "-i"}, parse_accepted, "",
                    [](const request& s) {
                        EXPECT_EQ(s.label, "-i");
-                       EXPECT_TRUE(s.console_enabled);
+                       EXPECT_TRUE(console_shown(s.what));
                    }},
         parse_case{{"-l"}, parse_accepted, "",
                    [](const request& s) {

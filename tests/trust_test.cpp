@@ -103,7 +103,7 @@ TEST(Tolerance, EveryCountsBandAsWorkedByHand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         parsed p = sensor({"--tolerance", c.option});
-        const std::array<double, 3>& t = *p.r.tolerance;
+        const std::array<double, 3>& t = std::get<tolerance_action>(p.r.what).tolerances;
         auto bands = tolerance_bands(p.c, p.r.wired(), p.curve, {t[0], t[1], t[2]});
         for (int n : {20, 128, 170, 235}) {
             ld lowest, highest;
@@ -171,7 +171,7 @@ std::vector<double> e96_by_hand() {
 TEST(Tolerance, ASideWhereTheToleranceReachesAHundredPercentIsOpen) {
     ld full = 1 / (1 / t25 + 0.99L / 700);
     parsed p = sensor({"--tolerance", "1,20"});
-    const std::array<double, 3>& t = *p.r.tolerance;
+    const std::array<double, 3>& t = std::get<tolerance_action>(p.r.what).tolerances;
     tolerances tol{t[0], t[1], t[2]};
     EXPECT_NEAR(where_tolerance_is_full(tol, curve_beta(p.c)).cold, static_cast<double>(full), 1e-6);
     auto bands = tolerance_bands(p.c, p.r.wired(), p.curve, tol);

@@ -371,9 +371,10 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
         for (std::string& finding : rows) findings.push_back(std::move(finding));
     }
     // What the tables are for; a curve that is nonsense has been said to be.
-    bool console = s.console_enabled && !s.check;
+    bool console = console_shown(s.what);
+    table_choice tables = tables_of(s.what);
     for (const engine_range* range : {&coolant_range, &air_range}) {
-        bool shown = console || (range == &coolant_range ? s.cts : s.iat);
+        bool shown = console || (range == &coolant_range ? tables.coolant : tables.air);
         if (degenerate || !shown) continue;
         check_range(curve, *range, findings);
         if (curve_fitted) check_failure_ends(s.wired(), c, curve, *range, findings);

@@ -1,6 +1,7 @@
 #include "main/write_report.h"
 
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,104 @@ int write_existing(outputs& o, const existing_report& said) {
     return status != 0 ? status : said.status;
 }
 
+// The sensor as the run reads it: its curve's coefficients, or the rows it
+// follows.
+struct sensor_reading {
+    std::optional<interpolation> rows;
+    coefficients c{0.0, 0.0, 0.0};
+    const interpolation* followed() const { return rows ? &*rows : nullptr; }
+};
+
+sensor_reading read_sensor(const request& r) {
+    sensor_reading s;
+    if (r.interpolate)
+        s.rows = interpolate_rows(r);
+    else
+        s.c = solve_coefficients(r);
+    return s;
+}
+
+// --read: the tables that exist, read back.
+int read_back(outputs& o, const request& r) { return write_existing(o, read_back_tables(r)); }
+
+// --identify: which sensor and circuit explain the rows; a report, no table.
+int identify(outputs& o, const request& r) {
+    for (const std::string& note : r.notes) report(o, "note: " + note);
+    write_console(o, identify_report(r));
+    return finish_outputs(o);
+}
+
+// --suggest-bias: a search over bias resistors, not a table of this one.
+int suggest_bias(outputs& o, const request& r) {
+    bias_report said = suggest_bias_report(r, read_sensor(r).c);
+    if (!said.refusal.empty()) {
+        report(o, said.refusal);
+        return exit_rejected;
+    }
+    write_console(o, said.text);
+    return finish_outputs(o);
+}
+
+// The runs that work out a table: the curve through the circuit, the
+// findings and notes, and --strict; then what the action does with it.
+// Returns the status when the run ends here.
+struct worked_table {
+    sensor_reading sensor;
+    table_curve curve;
+    std::optional<int> ended;
+};
+
+worked_table work_out_table(outputs& o, const request& r) {
+    worked_table w{read_sensor(r), {}, std::nullopt};
+    const sensor_reading& s = w.sensor;
+    w.curve = s.rows ? interpolated_curve(*s.rows, r) : compute_curve(s.c, r.wired());
+    if (!r.voltage_output && r.circuit.given() && reads_no_count(w.curve)) {
+        // Every byte would be a sensor failure: a wiring slip, not a table.
+        report(o, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
+                      circuit_text(r.wired()));
+        w.ended = exit_rejected;
+        return w;
+    }
+    std::vector<std::string> findings = r.command_line_findings;
+    bool rows_suspect = false;
+    for (std::string& finding : check_settings(r, s.c, w.curve, rows_suspect)) findings.push_back(std::move(finding));
+    for (const std::string& finding : findings) report_warning(o, finding);
+    for (const std::string& note : r.notes) report(o, "note: " + note);
+    for (const std::string& note : fit_notes(r, rows_suspect)) report(o, "note: " + note);
+    for (const std::string& note : table_notes(w.curve)) report(o, "note: " + note);
+    if (r.strict && !findings.empty()) {
+        // Nothing is written: no table, no console report.
+        report(o, "--strict: nothing was written");
+        w.ended = exit_strict;
+    }
+    return w;
+}
+
+// --check: the tables these settings give against their files; nothing written.
+int check(outputs& o, const request& r) {
+    worked_table w = work_out_table(o, r);
+    if (w.ended) return *w.ended;
+    existing_report said = check_tables(r, w.sensor.c, w.curve, w.sensor.followed());
+    for (const std::string& message : said.messages) report(o, message);
+    return said.status;
+}
+
+// The tables, and the console table or what takes its place (`band`: the
+// band of --tolerance).
+int write(outputs& o, const request& r, bool band) {
+    worked_table w = work_out_table(o, r);
+    if (w.ended) return *w.ended;
+    report_texts texts = views_of(r);
+    if (band) texts.console_enabled = false;
+    write_tables(texts, r, w.sensor.c, w.curve, w.sensor.followed());
+    if (band) {
+        std::string text = tolerance_report(r, w.sensor.c, w.curve);
+        texts.console.append(text.data(), text.size());
+        texts.console_enabled = true;
+    }
+    return write_outputs(o, texts);
+}
+
 }  // namespace
 
 int write_report(int argc, const char* const* argv, const streams& io) {
@@ -35,65 +134,18 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     int status = parse_command_line(argc, argv, r, shown, io.input);
     o.program_name = r.program_name;
     if (status != parse_accepted) return show_ending(o, shown);
-    if (!r.read_files.empty()) return write_existing(o, read_back_tables(r));
-    if (r.identify) {
-        // Which sensor and circuit explain the rows: a report, no table.
-        for (const std::string& note : r.notes) report(o, "note: " + note);
-        write_console(o, identify_report(r));
-        return finish_outputs(o);
-    }
-
-    // The sensor: its curve's coefficients, or the rows it follows.
-    std::optional<interpolation> rows;
-    coefficients c{0.0, 0.0, 0.0};
-    if (r.interpolate)
-        rows = interpolate_rows(r);
-    else
-        c = solve_coefficients(r);
-    if (r.suggest_range) {
-        // A search over bias resistors, not a table of this one: nothing is written.
-        bias_report said = suggest_bias_report(r, c);
-        if (!said.refusal.empty()) {
-            report(o, said.refusal);
-            return exit_rejected;
-        }
-        write_console(o, said.text);
-        return finish_outputs(o);
-    }
-    table_curve curve = rows ? interpolated_curve(*rows, r) : compute_curve(c, r.wired());
-    if (!r.voltage_output && r.circuit.given() && reads_no_count(curve)) {
-        // Every byte would be a sensor failure: a wiring slip, not a table.
-        report(o, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
-                      circuit_text(r.wired()));
-        return exit_rejected;
-    }
-    std::vector<std::string> findings = r.command_line_findings;
-    bool rows_suspect = false;
-    for (std::string& finding : check_settings(r, c, curve, rows_suspect)) findings.push_back(std::move(finding));
-    for (const std::string& finding : findings) report_warning(o, finding);
-    for (const std::string& note : r.notes) report(o, "note: " + note);
-    for (const std::string& note : fit_notes(r, rows_suspect)) report(o, "note: " + note);
-    for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
-    if (r.strict && !findings.empty()) {
-        // Nothing is written: no table, no console report.
-        report(o, "--strict: nothing was written");
-        return exit_strict;
-    }
-    if (r.check) {
-        existing_report said = check_tables(r, c, curve, rows ? &*rows : nullptr);
-        for (const std::string& message : said.messages) report(o, message);
-        return said.status;
-    }
-
-    report_texts texts = views_of(r);
-    if (r.tolerance) texts.console_enabled = false;  // the band takes the console table's place
-    write_tables(texts, r, c, curve, rows ? &*rows : nullptr);
-    if (r.tolerance) {
-        std::string band = tolerance_report(r, c, curve);
-        texts.console.append(band.data(), band.size());
-        texts.console_enabled = true;
-    }
-    return write_outputs(o, texts);
+    // One short function an action.
+    struct visit {
+        outputs& o;
+        const request& r;
+        int operator()(const write_action&) const { return write(o, r, false); }
+        int operator()(const tolerance_action&) const { return write(o, r, true); }
+        int operator()(const check_action&) const { return check(o, r); }
+        int operator()(const read_action&) const { return read_back(o, r); }
+        int operator()(const suggest_bias_action&) const { return suggest_bias(o, r); }
+        int operator()(const identify_action&) const { return identify(o, r); }
+    };
+    return std::visit(visit{o, r}, r.what);
 }
 
 }  // namespace thermtab

@@ -43,9 +43,9 @@ table_read read_table_file(const table_file& file, table_bytes& table, include_e
 }
 
 // The file of that name among those the request read.
-const table_file& file_named(const request& r, const std::string& name) {
+const table_file& file_named(const std::vector<table_file>& existing, const std::string& name) {
     static const table_file none{"", "", ENOENT};
-    for (const table_file& f : r.existing)
+    for (const table_file& f : existing)
         if (f.name == name) return f;
     return none;
 }
@@ -138,8 +138,9 @@ existing_report read_back_tables(const request& s) {
     };
     table_curve circuit = compute_curve(coefficients{0.0, 0.0, 0.0}, s.wired());  // its resistances and failures
     if (std::string refusal = unusable_circuit(s, circuit); !refusal.empty()) return ends(exit_rejected, refusal);
+    const std::vector<table_file>& existing = std::get<read_action>(s.what).existing;
     std::vector<table_bytes> tables;
-    for (const table_file& file : s.existing) {
+    for (const table_file& file : existing) {
         const std::string& name = file.name;
         table_bytes t;
         include_error bad;
@@ -148,12 +149,12 @@ existing_report read_back_tables(const request& s) {
             return ends(exit_failed, "cannot read " + name + ": " + platform::failure_text(file.error));
         if (got == table_read::not_a_table) return ends(exit_rejected, include_failure(name, bad));
         if (!tables.empty() && tables[0].kind == t.kind)
-            return ends(exit_rejected, s.read_files[0] + " and " + name + " are both " + table_label(t.kind) + " tables");
+            return ends(exit_rejected, existing[0].name + " and " + name + " are both " + table_label(t.kind) + " tables");
         tables.push_back(t);
     }
     report_texts out;
     out.console_enabled = true;
-    for (std::size_t i = 0; i < tables.size(); ++i) write_intervals(out, s, s.read_files[i], tables[i], circuit);
+    for (std::size_t i = 0; i < tables.size(); ++i) write_intervals(out, s, existing[i].name, tables[i], circuit);
     read_back found = read_coefficients(s.wired(), tables);
     bool coolant = false, air = false;
     for (const table_bytes& t : tables) (t.kind == table_kind::coolant ? coolant : air) = true;
@@ -195,22 +196,23 @@ existing_report check_tables(const request& s, const coefficients& c, const tabl
     existing_report said;
     int& status = said.status;
     // What these settings give, as the report would write it.
+    const check_action& check = std::get<check_action>(s.what);
     report_texts views;
-    views.cts_on = s.cts;
-    views.iat_on = s.iat;
+    views.cts_on = check.tables.coolant;
+    views.iat_on = check.tables.air;
     write_tables(views, s, c, curve, rows);
     struct wanted {
         const char* name;
         const text_buffer* text;
         bool asked;
         table_kind kind;
-    } files[] = {{"thermfactor.inc", &views.cts, s.cts, table_kind::coolant},
-                 {"airdenfactor.inc", &views.iat, s.iat, table_kind::air}};
+    } files[] = {{"thermfactor.inc", &views.cts, check.tables.coolant, table_kind::coolant},
+                 {"airdenfactor.inc", &views.iat, check.tables.air, table_kind::air}};
     for (wanted& w : files) {
         if (!w.asked) continue;
         std::string expected(w.text->data(), w.text->size());
         std::string name = w.name;
-        const table_file& file = file_named(s, name);
+        const table_file& file = file_named(check.existing, name);
         const std::string& text = file.text;
         table_bytes now, was;
         include_error bad;

@@ -64,9 +64,12 @@ std::string names(const std::vector<std::string>& list) {
 }  // namespace
 
 std::string identify_report(const request& r) {
+    const identify_action& asked = std::get<identify_action>(r.what);
+    const std::optional<sensor_candidate>& candidate = asked.candidate;
+    bool pull_up_given = asked.pull_up_given;
     measured_rows rows = measured_rows_of(r);
     bool circuit_rows = rows.quantity != row_quantity::ohms;
-    bool fit = circuit_rows && !r.pull_up_given;
+    bool fit = circuit_rows && !pull_up_given;
     std::string text = "# thermtab: which sensor and which circuit explain " + r.table_source + " (" +
                        std::to_string(rows.value.size()) + (r.group_rows.empty() ? " rows of " : " groups of ") +
                        quantity_name(rows.quantity) + ")\n";
@@ -98,9 +101,9 @@ std::string identify_report(const request& r) {
     // The sensor the rest speaks of: the one given, or the best preset.
     coefficients c;
     std::string sensor;
-    if (r.candidate) {
-        c = candidate_coefficients(*r.candidate);
-        sensor = "the sensor given, " + r.candidate->name;
+    if (candidate) {
+        c = candidate_coefficients(*candidate);
+        sensor = "the sensor given, " + candidate->name;
     } else {
         c = preset_coefficients(*find_preset(list.front().id));
         sensor = "the best preset, " + list.front().id;
@@ -129,15 +132,15 @@ std::string identify_report(const request& r) {
             text += "# the rows do not agree on one pull-up: " + names(lines) + " lie outside the " + ohms(implied.rest.low) +
                     " to " + ohms(implied.rest.high) + " ohm the rest imply; a plain pull-up does not explain them\n";
         }
-        if (r.pull_up_given && (on.bias < implied.rest.low || on.bias > implied.rest.high))
+        if (pull_up_given && (on.bias < implied.rest.low || on.bias > implied.rest.high))
             likely = "these rows imply a pull-up of " + ohms(implied.rest.low) + " to " + ohms(implied.rest.high) +
                      " ohm, not the " + ohms(on.bias) + " ohm given";
     } else if (!circuit_rows) {
         text += "# which circuit: rows of ohms say nothing of the pull-up\n";
-    } else if (!r.candidate && r.pull_up_given) {
+    } else if (!candidate && pull_up_given) {
         text += "# which circuit: the pull-up given, " + ohms(rows.on.bias) +
                 " ohm; name the sensor (--sensor, --beta or -s) to check it against the rows\n";
-    } else if (!r.candidate) {
+    } else if (!candidate) {
         text += "# which circuit: from volts or counts alone the pull-up and the sensor's scale cannot be told apart "
                 "(a sensor of twice the resistance on twice the pull-up reads the same), so no pull-up is given here: "
                 "name the sensor (--sensor, --beta or -s) to find it\n";
@@ -153,10 +156,10 @@ std::string identify_report(const request& r) {
                     fahrenheit(f.resolution) + " °F): the rows disagree with any pull-up (a lagging log?)\n";
         text += "# pull_up_ohm lowest_ohm highest_ohm largest_difference_F\n";
         text += row({ohms(f.best), ohms(f.low), ohms(f.high), fahrenheit(f.difference)});
-        if (r.pull_up_given && (rows.on.bias < f.low || rows.on.bias > f.high))
+        if (pull_up_given && (rows.on.bias < f.low || rows.on.bias > f.high))
             pull_up_fault = "these rows fit a pull-up of " + ohms(f.best) + " ohm (" + ohms(f.low) + " to " +
                             ohms(f.high) + " ohm), not the " + ohms(rows.on.bias) + " ohm given";
-        if (!r.pull_up_given) pull_up = f.best;
+        if (!pull_up_given) pull_up = f.best;
     }
 
     // What else explains the rows, beside a changed pull-up.
@@ -200,7 +203,7 @@ std::string identify_report(const request& r) {
     } else if (best > explains) {
         text += "# none of these explains the rows: the best leaves " + fahrenheit(best) + " °F, more than their resolution (" +
                 fahrenheit(resolution) + " °F) and a coolant byte\n";
-        likely = r.candidate ? "the sensor is likely not " + r.candidate->name + ", or the rows are not what they seem"
+        likely = candidate ? "the sensor is likely not " + candidate->name + ", or the rows are not what they seem"
                              : "the sensor is likely none of the presets: describe it by its own table or beta value";
     } else if (fitting.size() > 1) {
         std::vector<std::string> list;
@@ -220,7 +223,7 @@ std::string identify_report(const request& r) {
         else
             likely = "a resistance of about " + ohms(o.parallel) + " ohm across the sensor (the input's own load) explains the rows";
     }
-    if (r.candidate && likely.empty() && list.front().difference + resolution < (fit ? fit_pull_up(c, rows).difference : as_read))
+    if (candidate && likely.empty() && list.front().difference + resolution < (fit ? fit_pull_up(c, rows).difference : as_read))
         likely = "these rows fit --sensor " + list.front().id + " better than " + sensor;
     if (!likely.empty()) text += "# likely fault: " + likely + "\n";
     return text;

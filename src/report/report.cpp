@@ -197,9 +197,10 @@ void write_rows(report_texts& t, const table_curve& curve) {
 
 report_texts views_of(const request& r) {
     report_texts t;
-    t.cts_on = r.cts;
-    t.iat_on = r.iat;
-    t.console_enabled = r.console_enabled;
+    table_choice tables = tables_of(r.what);
+    t.cts_on = tables.coolant;
+    t.iat_on = tables.air;
+    t.console_enabled = console_shown(r.what);
     // A table is about 7 kB, the console's about 12: no growing on the way.
     if (t.cts_on) t.cts.room(16384);
     if (t.iat_on) t.iat.room(16384);

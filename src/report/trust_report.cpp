@@ -66,7 +66,7 @@ struct shown_unit {
 }  // namespace
 
 std::string tolerance_report(const request& r, const coefficients& c, const table_curve& curve) {
-    const std::array<double, 3>& t = *r.tolerance;
+    const std::array<double, 3>& t = std::get<tolerance_action>(r.what).tolerances;
     tolerances tol{t[0], t[1], t[2]};
     std::array<count_band, 256> bands = tolerance_bands(c, r.wired(), curve, tol);
     double b25_85 = curve_beta(c);
@@ -147,10 +147,11 @@ std::string tolerance_report(const request& r, const coefficients& c, const tabl
 
 bias_report suggest_bias_report(const request& r, const coefficients& c) {
     bias_report said;
-    auto [low, high] = *r.suggest_range;
+    const suggest_bias_action& asked = std::get<suggest_bias_action>(r.what);
+    double low = asked.low, high = asked.high;
     const double default_dissipation = 4.0;  // mW/K: a leaded, epoxy-coated NTC in still air, as makers publish
-    double dissipation = r.dissipation.value_or(default_dissipation);
-    shown_unit u{r.suggest_unit};
+    double dissipation = asked.dissipation.value_or(default_dissipation);
+    shown_unit u{asked.unit};
     double cold = std::min(low, -40.0);
     std::string range = u.temperature(low) + " to " + u.temperature(high) + " " + u.name();
     std::string span = u.temperature(cold) + " to " + u.temperature(high) + " " + u.name();
@@ -174,9 +175,9 @@ bias_report suggest_bias_report(const request& r, const coefficients& c) {
             "hot engine never as a short\n";
     text += "# self-heating: the power the circuit puts into the sensor over its dissipation constant, " +
             general_text(dissipation) + " mW/K" +
-            (r.dissipation ? " (--dissipation)\n"
+            (asked.dissipation ? " (--dissipation)\n"
                            : " (a leaded, epoxy-coated sensor in still air, as makers publish it)\n");
-    if (!r.dissipation) {
+    if (!asked.dissipation) {
         std::vector<bias_judgement> housed = best_biases(c, r.wired(), low, high, 4.0 * dissipation / 1000.0, 1);
         text += "# at four times that, " + general_text(4.0 * dissipation) + " mW/K, the first choice would be " +
                 general_text(housed.front().bias) +

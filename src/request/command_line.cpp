@@ -52,6 +52,18 @@ struct request_reader : request {
     std::string cts_target, iat_target;
     bool cts_creatable = false, iat_creatable = false;
     bool bias_given = false;  // -b
+    // What to do, as the options arrive; one action once all are read.
+    bool cts = false, iat = false;  // -c, -i: the tables to write, or with --check to compare
+    bool console_enabled = true;    // the console gets the report
+    bool check = false;             // --check
+    std::vector<std::string> read_files;  // --read
+    bool identify = false;          // --identify
+    std::optional<sensor_candidate> candidate;
+    bool pull_up_given = false;
+    std::optional<std::array<double, 3>> tolerance;           // --tolerance, as fractions
+    std::optional<std::pair<double, double>> suggest_range;   // --suggest-bias, °F
+    char suggest_unit = 'F';
+    std::optional<double> dissipation;                        // --dissipation, mW/K
 };
 
 namespace {
@@ -1292,6 +1304,31 @@ bool names_an_option(std::string_view word) {
     return false;
 }
 
+namespace {
+
+// The one thing the options asked for, the combinations refused already;
+// the tables that exist already are inputs too, read with the rest.
+action chosen_action(const request_reader& s) {
+    if (!s.read_files.empty()) {
+        read_action read;
+        for (const std::string& name : s.read_files) read.existing.push_back(read_table_file_text(name));
+        return read;
+    }
+    if (s.identify) return identify_action{s.candidate, s.pull_up_given};
+    if (s.suggest_range) return suggest_bias_action{s.suggest_range->first, s.suggest_range->second, s.suggest_unit, s.dissipation};
+    table_choice tables{s.cts, s.iat};
+    if (s.check) {
+        check_action check{tables, {}};
+        if (s.cts) check.existing.push_back(read_table_file_text("thermfactor.inc"));
+        if (s.iat) check.existing.push_back(read_table_file_text("airdenfactor.inc"));
+        return check;
+    }
+    if (s.tolerance) return tolerance_action{*s.tolerance, {tables, s.console_enabled}};
+    return write_action{tables, s.console_enabled};
+}
+
+}  // namespace
+
 int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input) {
     // Nothing is created here: a run that ends with the command line leaves
     // every file as it was.
@@ -1299,12 +1336,7 @@ int parse_command_line(int argc, const char* const* argv, request& r, ending& e,
     s.input = input;
     if (argc > 0 && argv[0]) s.program_name = argv[0];
     int status = parse_arguments(argc, argv, s);
-    if (status == parse_accepted) {
-        // The tables that exist already are inputs too: read with the rest.
-        for (const std::string& name : s.read_files) s.existing.push_back(read_table_file_text(name));
-        if (s.check && s.cts) s.existing.push_back(read_table_file_text("thermfactor.inc"));
-        if (s.check && s.iat) s.existing.push_back(read_table_file_text("airdenfactor.inc"));
-    }
+    if (status == parse_accepted) s.what = chosen_action(s);
     r = std::move(static_cast<request&>(s));
     e = std::move(s.said);
     e.status = status;

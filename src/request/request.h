@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "readers/include_file_reader.h"
@@ -34,6 +35,62 @@ struct sensor_candidate {
     double A = 0.0, B = 0.0, C = 0.0;       // kind::coefficients
 };
 
+
+// The tables -c and -i name.
+struct table_choice {
+    bool coolant = false, air = false;
+};
+
+// What a run does: one of these, each with what it alone needs.
+// The tables (and the console table, unless a table file takes its place).
+struct write_action {
+    table_choice tables;
+    bool console = true;
+};
+// --check: compare the tables of -c and -i with their files, read whole with
+// the command line; write nothing.
+struct check_action {
+    table_choice tables;
+    std::vector<table_file> existing;
+};
+// --read: existing tables read back, read whole with the command line.
+struct read_action {
+    std::vector<table_file> existing;
+};
+// --tolerance R25,B,BIAS as fractions: the band of every count in the
+// console table's place; -c and -i still write the tables.
+struct tolerance_action {
+    std::array<double, 3> tolerances{};
+    write_action tables;
+};
+// --suggest-bias LOW,HIGH in °F, in the unit they were given in; the
+// sensor's dissipation constant (--dissipation, mW/K).
+struct suggest_bias_action {
+    double low = 0.0, high = 0.0;
+    char unit = 'F';
+    std::optional<double> dissipation;
+};
+// --identify: which sensor and which circuit explain the --points rows; the
+// sensor named beside them, and whether the pull-up was given (-b, or bias=
+// of --measured-on) or is to be found.
+struct identify_action {
+    std::optional<sensor_candidate> candidate;
+    bool pull_up_given = false;
+};
+using action = std::variant<write_action, check_action, read_action, tolerance_action, suggest_bias_action, identify_action>;
+
+// The tables a run writes or compares, and whether the console table is shown.
+inline table_choice tables_of(const action& a) {
+    if (const write_action* w = std::get_if<write_action>(&a)) return w->tables;
+    if (const check_action* c = std::get_if<check_action>(&a)) return c->tables;
+    if (const tolerance_action* t = std::get_if<tolerance_action>(&a)) return t->tables.tables;
+    return {};
+}
+inline bool console_shown(const action& a) {
+    if (const write_action* w = std::get_if<write_action>(&a)) return w->console;
+    if (const tolerance_action* t = std::get_if<tolerance_action>(&a)) return t->tables.console;
+    return false;
+}
 
 struct request {
     // The sensor as described: known coefficients (-s, or the built-in
@@ -84,30 +141,12 @@ struct request {
     // Empty text: user data without -l; no value: -l given last with nothing after it.
     std::optional<std::string> label = std::string("GM 121 463 12 sensor data.");
     bool label_given = false;
-    bool cts = false, iat = false;  // -c, -i: the tables to write, or with --check to compare
-    bool console_enabled = true;    // the console gets the report
     bool strict = false;            // --strict: any finding of the checks ends the run
-    bool check = false;             // --check: compare the tables with their files, write nothing
-    std::vector<std::string> read_files;  // --read: existing tables to read back
-    // The tables that exist already, read whole with the command line: those
-    // of --read, or with --check those of -c and -i.
-    std::vector<table_file> existing;
     // --interpolate: the table follows the rows, no curve; --voltage-output:
     // the sensor drives its own voltage, the rows are its volts.
     bool interpolate = false;
     bool voltage_output = false;
-    // --identify: which sensor and which circuit explain the --points rows;
-    // the sensor named beside them, and whether the pull-up was given (-b, or
-    // bias= of --measured-on) or is to be found.
-    bool identify = false;
-    std::optional<sensor_candidate> candidate;
-    bool pull_up_given = false;
-    // --tolerance R25,B,BIAS as fractions; --suggest-bias LOW,HIGH in °F.
-    std::optional<std::array<double, 3>> tolerance;
-    std::optional<std::pair<double, double>> suggest_range;
-    char suggest_unit = 'F';  // the unit LOW and HIGH were given in, for the report
-    // --dissipation: the sensor's dissipation constant, mW/K (what heats it).
-    std::optional<double> dissipation;
+    action what;  // what the run does
     // What the command line itself gives cause to warn about; reported and
     // counted for --strict with the checks' findings.
     std::vector<std::string> command_line_findings;
