@@ -325,10 +325,10 @@ void note_coolant_ceiling(const table_curve& curve, std::vector<std::string>& no
 // coarsely); said as a note, since published tables do this too.
 constexpr double loose_fit_fahrenheit = 2.0;
 
-std::vector<std::string> fit_notes(const request& s, bool rows_suspect) {
+std::vector<std::string> fit_notes(const request& s, bool rows_suspect, const table_fit* whole) {
     std::vector<std::string> notes;
     if (rows_suspect || s.interpolate || s.model != sensor_model::table || s.table.size() > most_typed_rows) return notes;
-    table_fit fit = fit_table(s.table);
+    table_fit fit = whole ? *whole : fit_table(s.table);
     if (!(fit.largest * 1.8 >= loose_fit_fahrenheit) || fit.worst == no_row) return notes;
     const calibration_point& p = s.table[fit.worst];
     notes.push_back(s.table_source + ": the fit misses its rows by up to " + degrees(fit.largest * 1.8) + " (" +
@@ -350,7 +350,7 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
 }
 
 std::vector<std::string> check_settings(const request& s, const coefficients& c, const table_curve& curve,
-                                        bool& rows_suspect) {
+                                        bool& rows_suspect, const table_fit* fit) {
     std::vector<std::string> findings;
     // A table that follows its rows has no coefficients, passes through every
     // row, and is no curve that rows could disagree with.
@@ -366,7 +366,7 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
     check_density(curve, findings);
     if (curve_fitted) check_confirmation(s, c, findings);
     if (curve_fitted) {
-        std::vector<std::string> rows = suspect_rows(s);
+        std::vector<std::string> rows = suspect_rows(s, fit);
         rows_suspect = rows_suspect || !rows.empty();
         for (std::string& finding : rows) findings.push_back(std::move(finding));
     }

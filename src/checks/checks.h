@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sensor/fit.h"
 #include "table/table_numbers.h"
 
 namespace thermtab {
@@ -16,8 +17,9 @@ namespace thermtab {
 std::vector<std::string> check_settings(const request& r, const coefficients& c, const table_curve& curve);
 // The same, saying whether any finding is about rows the rest of a table
 // disagrees with.
+// `fit`, the fit of every row of a fitted table where the run has it already.
 std::vector<std::string> check_settings(const request& r, const coefficients& c, const table_curve& curve,
-                                        bool& rows_suspect);
+                                        bool& rows_suspect, const table_fit* fit = nullptr);
 
 // Facts about the tables that are no fault (counts the circuit cannot
 // produce, a coolant table that tops out while the sensor still reads): said
@@ -27,6 +29,6 @@ std::vector<std::string> table_notes(const table_curve& curve);
 // A fitted table that misses its rows by two bytes or more, where
 // --interpolate would follow them: said as a note, unless rows are suspect
 // (following them would follow the wrong ones).
-std::vector<std::string> fit_notes(const request& r, bool rows_suspect);
+std::vector<std::string> fit_notes(const request& r, bool rows_suspect, const table_fit* fit = nullptr);
 
 }  // namespace thermtab

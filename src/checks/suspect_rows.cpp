@@ -135,12 +135,12 @@ void name_rows(const request& s, const std::vector<std::size_t>& out, const tabl
 
 }  // namespace
 
-std::vector<std::string> suspect_rows(const request& s) {
+std::vector<std::string> suspect_rows(const request& s, const table_fit* whole) {
     std::vector<std::string> findings;
     const std::vector<calibration_point>& rows = s.table;
     if (s.interpolate || s.model != sensor_model::table || rows.size() < fewest_rows || rows.size() > most_typed_rows)
         return findings;
-    table_fit all = fit_table(rows);
+    table_fit all = whole ? *whole : fit_table(rows);
     if (!(all.largest >= search_kelvin)) return findings;
     // Up to about a third of the rows, leaving four more than the curve has coefficients.
     std::size_t most = std::clamp<std::size_t>((rows.size() - 4) / 3, 1, most_suspects);

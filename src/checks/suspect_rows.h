@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "request/request.h"
+#include "sensor/fit.h"
 
 namespace thermtab {
 
@@ -16,7 +17,8 @@ namespace thermtab {
 constexpr std::size_t most_typed_rows = 10000;
 
 // The findings on the rows of the request's fitted table (none for other
-// sensors), one sentence each.
-std::vector<std::string> suspect_rows(const request& r);
+// sensors), one sentence each; `all`, the fit of every row where the run has
+// it already (else it is worked out here).
+std::vector<std::string> suspect_rows(const request& r, const table_fit* all = nullptr);
 
 }  // namespace thermtab

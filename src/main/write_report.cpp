@@ -11,6 +11,7 @@
 #include "report/report.h"
 #include "report/trust_report.h"
 #include "request/command_line.h"
+#include "sensor/fit.h"
 #include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 #include "table/table_numbers.h"
@@ -32,15 +33,21 @@ int write_existing(outputs& o, const existing_report& said) {
 struct sensor_reading {
     std::optional<interpolation> rows;
     coefficients c{0.0, 0.0, 0.0};
+    std::optional<table_fit> fit;  // a fitted table's: fitted once, the checks and notes start from it
     const interpolation* followed() const { return rows ? &*rows : nullptr; }
+    const table_fit* whole_fit() const { return fit ? &*fit : nullptr; }
 };
 
 sensor_reading read_sensor(const request& r) {
     sensor_reading s;
-    if (r.interpolate)
+    if (r.interpolate) {
         s.rows = interpolate_rows(r);
-    else
+    } else if (r.measured && r.model == sensor_model::table) {
+        s.fit = fit_table(r.table);
+        s.c = s.fit->c;
+    } else {
         s.c = solve_coefficients(r);
+    }
     return s;
 }
 
@@ -87,10 +94,11 @@ worked_table work_out_table(outputs& o, const request& r) {
     }
     std::vector<std::string> findings = r.command_line_findings;
     bool rows_suspect = false;
-    for (std::string& finding : check_settings(r, s.c, w.curve, rows_suspect)) findings.push_back(std::move(finding));
+    for (std::string& finding : check_settings(r, s.c, w.curve, rows_suspect, s.whole_fit()))
+        findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(o, finding);
     for (const std::string& note : r.notes) report(o, "note: " + note);
-    for (const std::string& note : fit_notes(r, rows_suspect)) report(o, "note: " + note);
+    for (const std::string& note : fit_notes(r, rows_suspect, s.whole_fit())) report(o, "note: " + note);
     for (const std::string& note : table_notes(w.curve)) report(o, "note: " + note);
     if (r.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.
