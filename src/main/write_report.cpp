@@ -72,47 +72,43 @@ int suggest_bias(outputs& o, const request& r) {
     return finish_outputs(o);
 }
 
-// The runs that work out a table: the curve through the circuit, the
-// findings and notes, and --strict; then what the action does with it.
-// Returns the status when the run ends here.
-struct worked_table {
-    sensor_reading sensor;
-    table_curve curve;
-    std::optional<int> ended;
-};
+// The table of the sensor through the circuit.
+table_curve curve_of(const sensor_reading& s, const request& r) {
+    return s.rows ? interpolated_curve(*s.rows, r) : compute_curve(s.c, r.wired());
+}
 
-worked_table work_out_table(outputs& o, const request& r) {
-    worked_table w{read_sensor(r), {}, std::nullopt};
-    const sensor_reading& s = w.sensor;
-    w.curve = s.rows ? interpolated_curve(*s.rows, r) : compute_curve(s.c, r.wired());
-    if (!r.voltage_output && r.circuit.given() && reads_no_count(w.curve)) {
+// What the runs that work out a table say before anything is written: a
+// circuit that reads no count, the findings and notes, and --strict. The
+// status when the run ends here.
+std::optional<int> judge_table(outputs& o, const request& r, const sensor_reading& s, const table_curve& curve) {
+    if (!r.voltage_output && r.circuit.given() && reads_no_count(curve)) {
         // Every byte would be a sensor failure: a wiring slip, not a table.
         report(o, "no count from 1 to 254 can come from this circuit, so every byte would be a sensor failure: " +
                       circuit_text(r.wired()));
-        w.ended = exit_rejected;
-        return w;
+        return exit_rejected;
     }
     std::vector<std::string> findings = r.command_line_findings;
     bool rows_suspect = false;
-    for (std::string& finding : check_settings(r, s.c, w.curve, rows_suspect, s.whole_fit()))
+    for (std::string& finding : check_settings(r, s.c, curve, rows_suspect, s.whole_fit()))
         findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(o, finding);
     for (const std::string& note : r.notes) report(o, "note: " + note);
     for (const std::string& note : fit_notes(r, rows_suspect, s.whole_fit())) report(o, "note: " + note);
-    for (const std::string& note : table_notes(w.curve)) report(o, "note: " + note);
+    for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
     if (r.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.
         report(o, "--strict: nothing was written");
-        w.ended = exit_strict;
+        return exit_strict;
     }
-    return w;
+    return std::nullopt;
 }
 
 // --check: the tables these settings give against their files; nothing written.
 int check(outputs& o, const request& r) {
-    worked_table w = work_out_table(o, r);
-    if (w.ended) return *w.ended;
-    existing_report said = check_tables(r, w.sensor.c, w.curve, w.sensor.followed());
+    sensor_reading s = read_sensor(r);
+    table_curve curve = curve_of(s, r);
+    if (std::optional<int> ended = judge_table(o, r, s, curve)) return *ended;
+    existing_report said = check_tables(r, s.c, curve, s.followed());
     for (const std::string& message : said.messages) report(o, message);
     return said.status;
 }
@@ -120,13 +116,14 @@ int check(outputs& o, const request& r) {
 // The tables, and the console table or what takes its place (`band`: the
 // band of --tolerance).
 int write(outputs& o, const request& r, bool band) {
-    worked_table w = work_out_table(o, r);
-    if (w.ended) return *w.ended;
+    sensor_reading s = read_sensor(r);
+    table_curve curve = curve_of(s, r);
+    if (std::optional<int> ended = judge_table(o, r, s, curve)) return *ended;
     report_texts texts = views_of(r);
     if (band) texts.console_enabled = false;
-    write_tables(texts, r, w.sensor.c, w.curve, w.sensor.followed());
+    write_tables(texts, r, s.c, curve, s.followed());
     if (band) {
-        std::string text = tolerance_report(r, w.sensor.c, w.curve);
+        std::string text = tolerance_report(r, s.c, curve);
         texts.console.append(text.data(), text.size());
         texts.console_enabled = true;
     }

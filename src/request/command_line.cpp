@@ -682,7 +682,7 @@ constexpr std::string_view run_group = "The run";
 
 // Every long option: its name, the value it takes as --help shows it, its
 // heading, what it does, what a missing value is refused with, its reader.
-const long_option long_options[] = {
+constexpr long_option long_options[] = {
     {{"points", "FILE", sensor_group,
       "Measured points, one per line: a temperature and a resistance separated by spaces or a comma ('#' "
       "starts a comment; a first line with no field that begins like a number is a header, which names the "
