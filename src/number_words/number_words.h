@@ -11,6 +11,13 @@
 
 namespace thermtab {
 
+// Characters as every reader classes them: ASCII digits and letters, and a
+// blank inside a line (space or tab; a CR before a line's end is said apart
+// where it is taken for a blank).
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 // Plain decimal syntax in full: optional sign, digits with an optional
 // fraction, optional exponent; nothing before or after.
 bool is_decimal_number(const char* text);

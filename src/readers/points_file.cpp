@@ -13,8 +13,8 @@ namespace thermtab {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// A table's fields part at blanks, and at the CR a line from Windows ends in.
+bool is_field_gap(char c) { return is_blank(c) || c == '\r'; }
 
 // The length of the UTF-8 sequence that starts `text`, or 0 when it is not
 // one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF).
@@ -31,9 +31,9 @@ bool begins_like_number(std::string_view field) {
 std::size_t split_fields(std::string_view line, std::string_view* fields, std::size_t most) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < line.size();) {
-        while (i < line.size() && (is_blank(line[i]) || line[i] == ',')) ++i;
+        while (i < line.size() && (is_field_gap(line[i]) || line[i] == ',')) ++i;
         std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i]) && line[i] != ',') ++i;
+        while (i < line.size() && !is_field_gap(line[i]) && line[i] != ',') ++i;
         if (i > start) {
             if (count < most) fields[count] = line.substr(start, i - start);
             ++count;
@@ -43,8 +43,8 @@ std::size_t split_fields(std::string_view line, std::string_view* fields, std::s
 }
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_field_gap(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_field_gap(text.back())) text.remove_suffix(1);
     return text;
 }
 

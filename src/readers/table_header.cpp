@@ -56,8 +56,6 @@ std::string quote(std::string_view text) { return std::string(1, '"').append(quo
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == ';'; }
 bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
 bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Lower-cased, ° dropped, ℃ ℉ µ μ as c f u: the form the tables hold.
 std::string folded(std::string_view word) {

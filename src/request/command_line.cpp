@@ -38,7 +38,6 @@ const char* const help_text =
     "   -F = Above temperatures are in Fahrenheit.\n"
     "   -C = Above temperatures are in Celsius.\n";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
