@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace thermtab {
 
@@ -17,6 +18,10 @@ namespace thermtab {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The parts of a list as options write them, "a,b,c" (an empty text is one
+// empty part; "a," ends in an empty one).
+std::vector<std::string_view> list_parts(std::string_view text, char separator = ',');
 
 // Plain decimal syntax in full: optional sign, digits with an optional
 // fraction, optional exponent; nothing before or after.

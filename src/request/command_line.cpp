@@ -360,19 +360,14 @@ bool read_finite(const std::string& text, double& value) {
 int read_beta_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--beta", arg); status != parse_accepted) return status;
     // BETA,R0[,T0]: plain positive numbers; R0 in ohms may be written as on a schematic.
-    std::string_view text(value);
+    std::vector<std::string_view> parts = list_parts(value);
     int count = 0;
-    bool sound = !text.empty();
-    while (sound && count < 3) {
-        std::size_t comma = text.find(',');
-        std::string part(text.substr(0, comma));
-        std::string ignored;
-        sound = count == 1 ? ohms_value(part, state.beta_values[count], ignored) == number_status::ok
-                           : read_finite(part, state.beta_values[count]);
+    bool sound = *value != '\0' && parts.size() <= 3;
+    for (std::size_t k = 0; sound && k < parts.size(); ++k) {
+        std::string part(parts[k]), ignored;
+        sound = k == 1 ? ohms_value(part, state.beta_values[k], ignored) == number_status::ok
+                       : read_finite(part, state.beta_values[k]);
         if (sound) ++count;
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-        sound = sound && count < 3;
     }
     sound = sound && count >= 2 && state.beta_values[0] > 0.0 && state.beta_values[1] > 0.0;
     if (!sound) return reject(s, "Invalid beta sensor (should be BETA,R0[,T0], all positive).", value);
@@ -399,14 +394,11 @@ int read_circuit_option(request_reader& s, std::string_view name, const char* va
     double number = 0.0;
     std::string message;
     if (name == "divider") {
-        std::string_view text(value);
-        std::size_t comma = text.find(',');
+        std::vector<std::string_view> parts = list_parts(value);
         double top = 0.0, bottom = 0.0;
         message = "--divider needs RTOP,RBOTTOM in ohms, both positive, not \"" + std::string(value) + "\"";
-        if (comma != std::string_view::npos &&
-            read_ohms_option(name, std::string(text.substr(0, comma)).c_str(), top, message) &&
-            read_ohms_option(name, std::string(text.substr(comma + 1)).c_str(), bottom, message) && top > 0.0 &&
-            bottom > 0.0) {
+        if (parts.size() == 2 && read_ohms_option(name, std::string(parts[0]).c_str(), top, message) &&
+            read_ohms_option(name, std::string(parts[1]).c_str(), bottom, message) && top > 0.0 && bottom > 0.0) {
             c.divider_top = top;
             c.divider_bottom = bottom;
             return parse_accepted;
@@ -525,11 +517,7 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
     };
     if (text.empty()) return refuse("needs KEY=VALUE,... (bias, supply, adc-ref, divider-top, divider-bottom, "
                                     "parallel, series, bits)");
-    for (bool more = true; more;) {
-        std::size_t comma = text.find(',');
-        std::string_view part = text.substr(0, comma);
-        more = comma != std::string_view::npos;
-        if (more) text.remove_prefix(comma + 1);
+    for (std::string_view part : list_parts(text)) {
         if (part.empty()) return refuse("has an empty KEY=VALUE pair (a comma too many)");
         std::size_t equals = part.find('=');
         if (equals == std::string_view::npos) return refuse("needs KEY=VALUE pairs");
@@ -571,29 +559,23 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
 // --tolerance R25,B[,BIAS]: percentages (a '%' after each allowed), each 0
 // or more and below 100: at 100 % a sensor could read anything at all.
 int read_tolerance_option(request_reader& s, const char* value) {
-    std::string_view text(value);
-    double parts[3] = {0.0, 0.0, 0.0};
+    std::vector<std::string_view> parts = list_parts(value);
+    double figures[3] = {0.0, 0.0, 0.0};
     const char* names[3] = {"R25", "B", "the bias"};
-    int count = 0;
-    bool sound = true;
-    while (sound && count < 3) {
-        std::size_t comma = text.find(',');
-        std::string part(text.substr(0, comma));
+    bool sound = parts.size() >= 2 && parts.size() <= 3;
+    for (std::size_t k = 0; sound && k < parts.size(); ++k) {
+        std::string part(parts[k]);
         if (!part.empty() && part.back() == '%') part.pop_back();
-        sound = read_finite(part, parts[count]);
-        if (sound && !(parts[count] >= 0.0 && parts[count] < 100.0))
-            return reject_long(s, "--tolerance: " + general_text(parts[count]) + " % for " + names[count] +
-                                      (parts[count] < 0.0 ? " is negative" : " is 100 % or more, so a sensor could read anything") +
+        sound = read_finite(part, figures[k]);
+        if (sound && !(figures[k] >= 0.0 && figures[k] < 100.0))
+            return reject_long(s, "--tolerance: " + general_text(figures[k]) + " % for " + names[k] +
+                                      (figures[k] < 0.0 ? " is negative" : " is 100 % or more, so a sensor could read anything") +
                                       ": each figure is 0 or more and below 100, in \"" + std::string(value) + "\"");
-        ++count;
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-        sound = sound && count < 3;
     }
-    if (!sound || count < 2)
+    if (!sound)
         return reject_long(s, "--tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"" +
                                   std::string(value) + "\"");
-    s.tolerance = {parts[0] / 100.0, parts[1] / 100.0, parts[2] / 100.0};
+    s.tolerance = {figures[0] / 100.0, figures[1] / 100.0, figures[2] / 100.0};
     return parse_accepted;
 }
 
@@ -618,12 +600,11 @@ bool read_temperature_with_unit(std::string_view text, double& fahrenheit, char&
 
 // --suggest-bias LOW,HIGH: each with its unit; the report speaks LOW's.
 int read_suggest_bias_option(request_reader& s, const char* value) {
-    std::string_view text(value);
-    std::size_t comma = text.find(',');
+    std::vector<std::string_view> parts = list_parts(value);
     double low = 0.0, high = 0.0;
     char low_unit = 0, high_unit = 0;
-    if (comma == std::string_view::npos || !read_temperature_with_unit(text.substr(0, comma), low, low_unit) ||
-        !read_temperature_with_unit(text.substr(comma + 1), high, high_unit))
+    if (parts.size() != 2 || !read_temperature_with_unit(parts[0], low, low_unit) ||
+        !read_temperature_with_unit(parts[1], high, high_unit))
         return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, not \"" +
                                   std::string(value) + "\"");
     if (!(low < high))
