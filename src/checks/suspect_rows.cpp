@@ -69,13 +69,20 @@ std::vector<std::size_t> robust_order(const std::vector<calibration_point>& rows
     sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
     coefficients best{0.0, 0.0, 0.0};
     double least = INFINITY;
+    // The sample's ln R and its cube, worked out once for the many curves judged.
+    std::vector<double> l(sample.size()), cube(sample.size());
+    for (std::size_t s = 0; s < sample.size(); ++s) {
+        l[s] = std::log(rows[sample[s]].resistance);
+        cube[s] = l[s] * l[s] * l[s];
+    }
     std::vector<double> misses(sample.size());
     for (std::size_t i = 0; i < sample.size(); ++i)
         for (std::size_t j = i + 1; j < sample.size(); ++j)
             for (std::size_t k = j + 1; k < sample.size(); ++k) {
                 coefficients c;
                 if (!through(rows[sample[i]], rows[sample[j]], rows[sample[k]], c)) continue;
-                for (std::size_t s = 0; s < sample.size(); ++s) misses[s] = distance(c, rows[sample[s]]);
+                for (std::size_t s = 0; s < sample.size(); ++s)
+                    misses[s] = std::fabs(1.0 / (c.A + c.B * l[s] + c.C * cube[s]) - rows[sample[s]].temperature);
                 auto median = misses.begin() + static_cast<std::ptrdiff_t>(misses.size() / 2);
                 std::nth_element(misses.begin(), median, misses.end());
                 if (*median < least) {  // NaN never wins
