@@ -93,6 +93,17 @@ TEST_F(EndToEnd, IdentifyFindsTheSensorAndTheCircuit) {
     if (first != "mazda") has(said, " cannot be told apart by these rows");
     if (first != "mazda") has(said, "mazda");
 
+    // A log of ohms stays ohms when grouped by this board's counts: the pull-up had no part in it.
+    std::ostringstream ohms_log;
+    ohms_log << "T(°C),R\n" << std::fixed << std::setprecision(2);
+    for (int i = 0; i < 600; ++i) {
+        long double c = -10 + 100.0L * i / 599;
+        ohms_log << static_cast<double>(c) << "," << static_cast<double>(mazda.ohms(c)) << "\n";
+    }
+    said = report_of(ohms_log.str(), {"--log", "--sensor", "mazda"});
+    has(said, " groups of ohms)\n");
+    has(said, "# which circuit: rows of ohms say nothing of the pull-up\n");
+
     // Counts alone, no sensor: the pull-up and the sensor's scale cannot be told apart.
     said = report_of(log_of(gm, "T(°C),counts", 5100, -20, 110, 60, 0, 0), {});
     has(said, "# which circuit: from volts or counts alone the pull-up and the sensor's scale cannot be told apart");

@@ -500,6 +500,7 @@ int group_log(request_reader& s, parse_state& state) {
                                          (cut.size() == 1 ? " " : "s ") + listed + ")"));
     state.rows = std::move(groups);
     state.lines = std::move(counts);
+    s.logged = state.quantity;
     s.quantity = row_quantity::counts;
     s.table_bands.clear();  // a group's count stands for its rows, not for a cell's range
     s.second_values.clear();

@@ -126,6 +126,7 @@ struct request {
     bool log = false;
     std::vector<std::size_t> group_rows;
     std::vector<double> group_spread;
+    row_quantity logged = row_quantity::ohms;  // what the log's own rows held, before the grouping
     // What reading the inputs gives cause to note (rows a log dropped).
     std::vector<std::string> notes;
     double beta = 0.0;

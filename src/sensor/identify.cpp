@@ -101,14 +101,17 @@ measured_rows measured_rows_of(const request& r) {
     std::span<const calibration_point> points = confirmation_points(r);
     rows.quantity = r.quantity;
     bool log_counts = !r.group_rows.empty();
+    // A log of ohms, grouped by this board's counts, is still ohms: the
+    // pull-up had no part in it.
+    if (log_counts && r.logged == row_quantity::ohms) rows.quantity = row_quantity::ohms;
     rows.on = log_counts || !r.measured_wiring ? r.wired() : *r.measured_wiring;
     rows.full_scale = r.quantity == row_quantity::volts ? rows.on.circuit.adc_ref.value_or(5.0)
                       : log_counts                       ? 255.0
                                                          : std::ldexp(1.0, r.measured_bits) - 1.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        double v = r.quantity == row_quantity::ohms ? points[i].resistance : r.table_values[i];
+        double v = rows.quantity == row_quantity::ohms ? points[i].resistance : r.table_values[i];
         bool ranged = i < r.table_bands.size() && r.table_bands[i].low < r.table_bands[i].high;
-        value_band band = ranged ? r.table_bands[i] : reading_band(v, r.quantity);
+        value_band band = ranged ? r.table_bands[i] : reading_band(v, rows.quantity);
         rows.kelvin.push_back(points[i].temperature);
         rows.value.push_back(v);
         rows.low.push_back(band.low);
