@@ -653,6 +653,7 @@
       const files = filesOf(job.ch);
       job.args = tokensOf(job.ch.items);
       const refused = job.ch === air ? airLineRefusal(job.args) : null;
+      job.refused = refused;
       if (refused) {
         // Refused as the command line refuses: status 2, nothing run, no table.
         job.tables = { status: 2, messages: "thermtab: " + refused + "\n", files: {}, console: "" };
@@ -669,7 +670,9 @@
     }
     if (!own) markFields(air, [], "");
 
-    $("command").textContent = jobs.map((job) => ["thermtab"].concat(job.args, job.flags).map(quoteArg).join(" ")).join("\n");
+    // A refused line is shown as what it is, never as a command to copy and run.
+    $("command").textContent = jobs.map((job) => job.refused ? "# not run: " + job.refused
+      : ["thermtab"].concat(job.args, job.flags).map(quoteArg).join(" ")).join("\n");
     const statuses = [], messages = [];
     for (const job of jobs) {
       const status = job.tables.status;

@@ -449,6 +449,8 @@ test("an air line that asks for files or another action is refused, saying why",
     assert.equal(await textOf(p, "#status"), "Coolant: tables ready; Air: exit status 2: no tables", air);
     assert.match((await textOf(p, "#messages")).split("\n\nAir ")[1].split("\n")[1], said, air);
     assert.deepEqual(await visibleLinks(p), ["download-coolant"], air);
+    // Nothing to copy that would run it: the air's line is shown as not run.
+    assert.match((await textOf(p, "#command")).split("\n")[1], /^# not run: the air sensor's line asks for /, air);
     await p.close();
   }
   // A label that looks like an option is a label: -l takes it whatever it is.
