@@ -109,6 +109,10 @@ std::string identify_report(const request& r) {
         sensor = "the best preset, " + list.front().id;
     }
 
+    // The pull-up that explains rows of volts or counts best with that sensor,
+    // worked out once for the sections that weigh it.
+    pull_up_fit changed = circuit_rows ? fit_pull_up(c, rows) : pull_up_fit{};
+
     // Which circuit.
     double pull_up = rows.on.bias;
     std::string likely, pull_up_fault;
@@ -146,7 +150,7 @@ std::string identify_report(const request& r) {
                 "name the sensor (--sensor, --beta or -s) to find it\n";
         pull_up = list.front().pull_up;
     } else {
-        pull_up_fit f = fit_pull_up(c, rows);
+        const pull_up_fit& f = changed;
         text += "# which circuit (" + sensor + "): the pull-up that explains the rows best, and the pull-ups whose "
                 "largest difference is within " +
                 (f.loose ? "twice the best's" : "the rows' resolution, " + fahrenheit(f.resolution) + " °F, of the best's") +
@@ -175,10 +179,7 @@ std::string identify_report(const request& r) {
         double difference;
     };
     std::vector<cause> causes;
-    if (circuit_rows) {
-        pull_up_fit f = fit_pull_up(c, rows);
-        causes.push_back({"pull-up", ohms(f.best), f.difference});
-    }
+    if (circuit_rows) causes.push_back({"pull-up", ohms(changed.best), changed.difference});
     causes.push_back({"offset", std::string(o.offset >= 0 ? "+" : "").append(fahrenheit(o.offset)), o.offset_difference});
     // A load so large it changes nothing is none.
     bool no_load = !(o.parallel_difference < as_read) || o.parallel >= 1e11;
@@ -223,7 +224,7 @@ std::string identify_report(const request& r) {
         else
             likely = "a resistance of about " + ohms(o.parallel) + " ohm across the sensor (the input's own load) explains the rows";
     }
-    if (candidate && likely.empty() && list.front().difference + resolution < (fit ? fit_pull_up(c, rows).difference : as_read))
+    if (candidate && likely.empty() && list.front().difference + resolution < (fit ? changed.difference : as_read))
         likely = "these rows fit --sensor " + list.front().id + " better than " + sensor;
     if (!likely.empty()) text += "# likely fault: " + likely + "\n";
     return text;
