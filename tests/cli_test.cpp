@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const request& s) { expect_points(s, 273.15, 343.15, 373.15); }},
         parse_case{{"-F", "-t32,212,-40"}, parse_accepted, "",
                    [](const request& s) { expect_points(s, 273.15, 373.15, 233.15); }},
-        parse_case{{"-F"}, parse_accepted, "",
+        parse_case{{"-F", "-r6000,450,190"}, parse_accepted, "",
                    [](const request& s) {
                        // Without -t the built-in kelvin values are read as Fahrenheit.
                        expect_points(s, (253.14999999999998 + 459.67) * 5 / 9, (303.15000000000003 + 459.67) * 5 / 9,
@@ -218,8 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         parse_case{{"-C", "-C"}, parse_accepted, "",
                    [](const request& s) {
-                       expect_points(s, 253.14999999999998 + 273.15, 303.15000000000003 + 273.15, 372.03888888888895 + 273.15);
+                       // No points given: the built-in coefficients, whatever the unit.
                        EXPECT_FALSE(s.measured);
+                       EXPECT_EQ(s.A, builtin.A);
+                       EXPECT_EQ(s.C, builtin.C);
+                   }},
+        parse_case{{"-C", "-C", "-r6000,450,190"}, parse_accepted, "",
+                   [](const request& s) {
+                       expect_points(s, 253.14999999999998 + 273.15, 303.15000000000003 + 273.15, 372.03888888888895 + 273.15);
+                       EXPECT_TRUE(s.measured);
                    }},
         parse_case{{"-t1,2,3"}, parse_accepted, "",
                    [](const request& s) {

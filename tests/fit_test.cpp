@@ -80,10 +80,8 @@ void parse_and_solve(std::vector<const char*> args, const std::string& input, re
     std::FILE* in = std::tmpfile();
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
-    args.insert(args.begin(), "thermtab");
-    args.push_back(nullptr);
     ending said;
-    int status = parse_command_line(static_cast<int>(args.size()) - 1, args.data(), s, said, in);
+    int status = testing::parse(args, s, &said, in);
     std::fclose(in);
     ASSERT_EQ(status, parse_accepted) << said.err;
     c = solve_coefficients(s);

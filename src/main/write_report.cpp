@@ -11,9 +11,7 @@
 #include "report/report.h"
 #include "report/trust_report.h"
 #include "request/command_line.h"
-#include "sensor/fit.h"
-#include "sensor/interpolation.h"
-#include "sensor/thermistor.h"
+#include "sensor/sensor_step.h"
 #include "table/table_numbers.h"
 
 namespace thermtab {
@@ -28,31 +26,12 @@ int write_existing(outputs& o, const existing_report& said) {
     return status != 0 ? status : said.status;
 }
 
-// The sensor as the run reads it: its curve's coefficients, or the rows it
-// follows.
-struct sensor_reading {
-    std::optional<interpolation> rows;
-    coefficients c{0.0, 0.0, 0.0};
-    std::optional<table_fit> fit;  // a fitted table's: fitted once, the checks and notes start from it
-    const interpolation* followed() const { return rows ? &*rows : nullptr; }
-    const table_fit* whole_fit() const { return fit ? &*fit : nullptr; }
-};
-
-sensor_reading read_sensor(const request& r) {
-    sensor_reading s;
-    if (r.interpolate) {
-        s.rows = interpolate_rows(r);
-    } else if (r.measured && r.model == sensor_model::table) {
-        s.fit = fit_table(r.table);
-        s.c = s.fit->c;
-    } else {
-        s.c = solve_coefficients(r);
-    }
-    return s;
-}
-
 // --read: the tables that exist, read back.
-int read_back(outputs& o, const request& r) { return write_existing(o, read_back_tables(r)); }
+int read_back(outputs& o, const request& r, const read_action& read) {
+    std::vector<table_file> existing;
+    for (const std::string& name : read.files) existing.push_back(read_table_file_text(name));
+    return write_existing(o, read_back_tables(r, existing));
+}
 
 // --identify: which sensor and circuit explain the rows; a report, no table.
 int identify(outputs& o, const request& r) {
@@ -104,11 +83,14 @@ std::optional<int> judge_table(outputs& o, const request& r, const sensor_readin
 }
 
 // --check: the tables these settings give against their files; nothing written.
-int check(outputs& o, const request& r) {
+int check(outputs& o, const request& r, const check_action& asked) {
     sensor_reading s = read_sensor(r);
     table_curve curve = curve_of(s, r);
     if (std::optional<int> ended = judge_table(o, r, s, curve)) return *ended;
-    existing_report said = check_tables(r, s.c, curve, s.followed());
+    std::vector<table_file> existing;
+    if (asked.tables.coolant) existing.push_back(read_table_file_text("thermfactor.inc"));
+    if (asked.tables.air) existing.push_back(read_table_file_text("airdenfactor.inc"));
+    existing_report said = check_tables(r, existing, s.c, curve, s.followed());
     for (const std::string& message : said.messages) report(o, message);
     return said.status;
 }
@@ -136,8 +118,9 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     outputs o(io);
     request r;
     ending shown;
-    int status = parse_command_line(argc, argv, r, shown, io.input);
+    int status = parse_command_line(argc, argv, r, shown);
     o.program_name = r.program_name;
+    if (status == parse_accepted) shown.status = status = read_sensor_files(r, shown, io.input);
     if (status != parse_accepted) return show_ending(o, shown);
     // One short function an action.
     struct visit {
@@ -145,8 +128,8 @@ int write_report(int argc, const char* const* argv, const streams& io) {
         const request& r;
         int operator()(const write_action&) const { return write(o, r, false); }
         int operator()(const tolerance_action&) const { return write(o, r, true); }
-        int operator()(const check_action&) const { return check(o, r); }
-        int operator()(const read_action&) const { return read_back(o, r); }
+        int operator()(const check_action& c) const { return check(o, r, c); }
+        int operator()(const read_action& read) const { return read_back(o, r, read); }
         int operator()(const suggest_bias_action&) const { return suggest_bias(o, r); }
         int operator()(const identify_action&) const { return identify(o, r); }
     };

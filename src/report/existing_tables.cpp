@@ -43,7 +43,7 @@ table_read read_table_file(const table_file& file, table_bytes& table, include_e
 }
 
 // The file of that name among those the request read.
-const table_file& file_named(const std::vector<table_file>& existing, const std::string& name) {
+const table_file& file_named(std::span<const table_file> existing, const std::string& name) {
     static const table_file none{"", "", ENOENT};
     for (const table_file& f : existing)
         if (f.name == name) return f;
@@ -129,16 +129,15 @@ void write_intervals(report_texts& out, const request& s, const std::string& nam
 
 }  // namespace
 
-existing_report read_back_tables(const request& s) {
+existing_report read_back_tables(const request& s, std::span<const table_file> existing) {
     existing_report said;
     auto ends = [&](int status, std::string message) {
         said.messages.push_back(std::move(message));
         said.status = status;
         return std::move(said);
     };
-    table_curve circuit = compute_curve(coefficients{0.0, 0.0, 0.0}, s.wired());  // its resistances and failures
+    table_curve circuit = circuit_curve(s.wired());
     if (std::string refusal = unusable_circuit(s, circuit); !refusal.empty()) return ends(exit_rejected, refusal);
-    const std::vector<table_file>& existing = std::get<read_action>(s.what).existing;
     std::vector<table_bytes> tables;
     for (const table_file& file : existing) {
         const std::string& name = file.name;
@@ -191,8 +190,8 @@ existing_report read_back_tables(const request& s) {
     return ends(exit_differs, "no " + why);
 }
 
-existing_report check_tables(const request& s, const coefficients& c, const table_curve& curve,
-                             const interpolation* rows) {
+existing_report check_tables(const request& s, std::span<const table_file> existing, const coefficients& c,
+                             const table_curve& curve, const interpolation* rows) {
     existing_report said;
     int& status = said.status;
     // What these settings give, as the report would write it.
@@ -212,7 +211,7 @@ existing_report check_tables(const request& s, const coefficients& c, const tabl
         if (!w.asked) continue;
         std::string expected(w.text->data(), w.text->size());
         std::string name = w.name;
-        const table_file& file = file_named(check.existing, name);
+        const table_file& file = file_named(existing, name);
         const std::string& text = file.text;
         table_bytes now, was;
         include_error bad;

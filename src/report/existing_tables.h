@@ -4,6 +4,7 @@
 // They read the files; what they say is a value the outputs write.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,12 @@ struct existing_report {
 // give every byte, for the console. Status 0; 4 when no coefficients give
 // every byte; 2 when a file is no include file, or the bias or circuit reads
 // no byte; 1 when a file cannot be read.
-existing_report read_back_tables(const request& r);
+existing_report read_back_tables(const request& r, std::span<const table_file> existing);
 
 // Compares the files of -c and -i with the tables that `c` and `curve` give.
 // Status 0 when every byte is the same, 4 when any differs or a file is
 // missing or no table, 1 when a file cannot be read.
-existing_report check_tables(const request& r, const coefficients& c, const table_curve& curve,
-                             const interpolation* rows = nullptr);
+existing_report check_tables(const request& r, std::span<const table_file> existing, const coefficients& c,
+                             const table_curve& curve, const interpolation* rows = nullptr);
 
 }  // namespace thermtab

@@ -45,7 +45,6 @@ const char* const help_text =
 // ends with the command line.
 struct request_reader : request {
     ending said;
-    std::FILE* input = stdin;
     // -c and -i, outside --check: where each table would land, and whether a
     // table could be created there (judged without creating anything).
     std::string cts_target, iat_target;
@@ -68,17 +67,11 @@ struct request_reader : request {
 namespace {
 
 // "<program>: <text>", as every message but the usage screen reads.
-void report(request_reader& s, std::string_view text) {
-    s.said.err.append(s.program_name).append(": ").append(text).append("\n");
-}
+void report(request_reader& s, std::string_view text) { say(s.said, s.program_name, text); }
 
 // A long option refused: its reason in the "thermtab: ..." form, then where
 // to look, as GNU tools say it.
-int reject_long(request_reader& s, const std::string& message) {
-    report(s, message);
-    s.said.err.append("Try '").append(s.program_name).append(" --help' for more.\n");
-    return exit_rejected;
-}
+int reject_long(request_reader& s, const std::string& message) { return refuse_long(s.said, s.program_name, message); }
 
 int reject(request_reader& s, std::string_view message, std::string_view argument) {
     show_usage(s, message, argument);
@@ -134,6 +127,16 @@ int ask_table(request_reader& s, bool& asked, bool& creatable, std::string& targ
 
 }  // namespace
 
+void say(ending& e, std::string_view program, std::string_view text) {
+    e.err.append(program).append(": ").append(text).append("\n");
+}
+
+int refuse_long(ending& e, std::string_view program, std::string_view message) {
+    say(e, program, message);
+    e.err.append("Try '").append(program).append(" --help' for more.\n");
+    return exit_rejected;
+}
+
 void parse_value_list(const char* text, double (&buffer)[3], int& count) {
     count = 0;
     const char* p = text;
@@ -171,31 +174,26 @@ struct parse_state {
     // The way the sensor is described: "-r", "-t" and "-s" go together as
     // they always have; --points and --beta each stand alone.
     std::string description;
+    // -t, -r and -s as given (the temperatures in the unit of -C or -F, which
+    // applies to all three, wherever they came from).
+    std::array<calibration_point, 3> points{{
+        {253.14999999999998, 28681.0},
+        {303.15000000000003, 2238.0},
+        {372.03888888888895, 177.0},
+    }};
+    bool measured = false;  // -r or -t
+    bool temperatures_given = false;  // -t
+    known_coefficients coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
     std::string points_source;  // --points: the file's name as given
-    std::vector<calibration_point> rows;  // --points, before the unit is applied
-    std::vector<int> lines;
-    char header_unit = 0;  // the unit the table's header names
-    int header_line = 0;
+    std::optional<decimal> r25;  // --r25
     const sensor_preset* preset = nullptr;  // --sensor
-    const char* r25 = nullptr;  // --r25, found before the table it scales is read
-    bool follows_rows = false;  // --interpolate or --voltage-output, found before the table is read
-    bool answers = false;       // help or the version is asked for: no file is read
     bool identify = false;      // --identify, found before the sensor options are read
     std::string candidate;      // with --identify: the option naming a sensor beside --points
-    bool ratios = false;        // the table gives R/R25
     bool beta_given = false;
     double beta_values[3] = {};
     int beta_count = 0;
     std::string beta_text;
-    row_quantity quantity = row_quantity::ohms;  // what the table's second column holds
-    // --measured-on: the circuit volts or counts were measured on, where it
-    // is not the run's own; an N-bit converter; the keys it names (a part
-    // named "none" was absent).
-    divider_circuit measured_circuit;
-    std::optional<double> measured_bias;
-    int measured_bits = 8;
-    std::string measured_text;
-    std::vector<std::string> measured_keys;
+    std::optional<measured_on_given> measured_on;
 };
 
 // Long options: a namespace of their own, "--name", "--name=value" or
@@ -208,16 +206,14 @@ bool takes_value(const long_option& o);
 // The single letters that take a value, attached or in the next argument.
 bool takes_value(char letter) { return letter != '\0' && std::strchr("blrst", letter) != nullptr; }
 
-// What must be known before the arguments are read in order: whether
-// --check is among them (-c and -i then name the tables to compare, and no
-// temporary is created), and the value of --r25, which scales a table read
-// before it. An option's value is never taken for an option.
+// What must be known before the arguments are read in order, as it changes
+// what earlier ones mean: whether --check is among them (-c and -i then name
+// the tables to compare, and nothing is judged), and --identify (a sensor
+// beside --points is then a candidate, not the sensor). An option's value is
+// never taken for an option.
 struct looked_ahead {
     bool check = false;
-    bool answers = false;  // -h, -?, --help or --version: answered before any file is read
-    bool identify = false;  // --identify: --points is what was measured, a sensor beside it a candidate
-    const char* r25 = nullptr;
-    bool follows_rows = false;  // --interpolate or --voltage-output: two rows make a table
+    bool identify = false;
 };
 
 looked_ahead look_ahead(int argc, const char* const* argv) {
@@ -226,11 +222,6 @@ looked_ahead look_ahead(int argc, const char* const* argv) {
         std::string_view arg = argv[i];
         if (arg == "--check") found.check = true;
         if (arg == "--identify") found.identify = true;
-        if (arg == "--help" || arg == "--version" || (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'h' || arg[1] == '?')))
-            found.answers = true;
-        if (arg == "--interpolate" || arg == "--voltage-output") found.follows_rows = true;
-        if (arg.substr(0, 6) == "--r25=") found.r25 = argv[i] + 6;
-        if (arg == "--r25" && i + 1 < argc) found.r25 = argv[i + 1];
         if (arg.size() == 2 && arg[0] == '-' && takes_value(arg[1])) ++i;
         const long_option* o = arg.substr(0, 2) == "--" ? find_long_option(arg.substr(2)) : nullptr;
         if (o && takes_value(*o)) ++i;  // "--name value"; "--name=value" is not found by its whole text
@@ -275,16 +266,6 @@ int describe_sensor(request_reader& s, parse_state& state, std::string_view opti
     return parse_accepted;
 }
 
-// A points file as messages name it.
-std::string source_name(const std::string& source) { return source == "-" ? "standard input" : source; }
-
-int points_failure(request_reader& s, const std::string& source, int line, const std::string& what) {
-    std::string where = source_name(source);
-    if (line > 0) where.append(":").append(std::to_string(line));
-    report(s, where + ": " + what);
-    return exit_rejected;
-}
-
 // Ohms as a long option takes them: plain, or as a schematic writes them.
 // False when the text is none of those; a prefix ohms are not written with
 // (4.7m) is named in `message`, which otherwise stays the option's own.
@@ -307,46 +288,11 @@ int read_r25(request_reader& s, const char* value, decimal& r25) {
     return reject_long(s, message);
 }
 
-// Reads the table piece by piece: a logged table may be far larger than any
-// datasheet, and is never held as text.
+// --points FILE: read with the other files once the arguments are all read.
 int read_points_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
     if (int status = describe_sensor(s, state, "--points", arg); status != parse_accepted) return status;
-    if (*value == '\0') {
-        return reject_long(s, "--points needs a file name (- for standard input)");
-    }
+    if (*value == '\0') return reject_long(s, "--points needs a file name (- for standard input)");
     state.points_source = value;
-    if (state.answers) return parse_accepted;  // help or the version answers first, whatever the file holds
-    bool from_input = std::strcmp(value, "-") == 0;
-    std::FILE* in = from_input ? s.input : platform::open_for_reading(value);
-    if (!in) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(errno));
-    points_reader reader;
-    if (state.follows_rows) reader.follow_rows();
-    if (state.r25) {
-        decimal r25;
-        if (int status = read_r25(s, state.r25, r25); status != parse_accepted) return status;
-        reader.set_r25(r25);
-    }
-    // A row takes four bytes at the least ("1 2\n"); most take twice that.
-    if (long size = platform::file_size(in); size > 0) reader.expect_rows(static_cast<std::size_t>(size) / 8 + 16);
-    char buffer[65536];
-    errno = 0;
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        if (!reader.add(std::string_view(buffer, n))) break;
-    int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-    if (!from_input) std::fclose(in);
-    if (error != 0) return points_failure(s, state.points_source, 0, "cannot read: " + platform::failure_text(error));
-    if (!reader.finish()) return points_failure(s, state.points_source, reader.error().line, reader.error().what);
-    state.rows = reader.take_points();
-    state.lines = reader.take_lines();
-    state.header_unit = reader.header_unit();
-    state.header_line = reader.header_line();
-    state.ratios = reader.ratios();
-    state.quantity = reader.quantity();
-    s.table_bands = reader.take_bands();
-    if (reader.both()) {
-        s.second_quantity = reader.second_quantity();
-        s.second_values = reader.take_second();
-    }
     return parse_accepted;
 }
 
@@ -420,98 +366,12 @@ int read_circuit_option(request_reader& s, std::string_view name, const char* va
     return parse_accepted;
 }
 
-// --log: a datalog's rows, quantised and noisy, as groups: one for each count
-// of the run's converter their resistance falls on, at the median of their
-// temperatures. The groups at the log's ends, and one with far fewer rows
-// than its neighbours, were cut short (the log began or ended inside them, or
-// a gap): their medians lean, so they are left out, and said.
-int group_log(request_reader& s, parse_state& state) {
-    const wiring run = s.wired();
-    // The resistances halfway between counts, rising with the count.
-    std::array<double, 255> edge;
-    bool readable = false;
-    for (int k = 0; k < 255; ++k) {
-        double r = adc_to_resistance(run, k + 0.5);
-        bool ok = std::isfinite(r) && r > 0.0;
-        edge[k] = ok ? r : readable ? INFINITY : 0.0;
-        readable = readable || ok;
-    }
-    std::vector<unsigned char> bin(state.rows.size());
-    std::array<std::size_t, 256> rows{};
-    for (std::size_t i = 0; i < state.rows.size(); ++i) {
-        auto at = std::upper_bound(edge.begin(), edge.end(), state.rows[i].resistance);
-        bin[i] = static_cast<unsigned char>(at - edge.begin());
-        ++rows[bin[i]];
-    }
-    std::size_t outside = rows[0] + rows[255];
-    rows[0] = rows[255] = 0;
-    // Each count's temperatures together, in one array.
-    std::array<std::size_t, 257> start{};
-    for (int b = 0; b < 256; ++b) start[b + 1] = start[b] + rows[b];
-    std::vector<double> temperatures(start[256]);
-    std::array<std::size_t, 256> filled = {};
-    for (std::size_t i = 0; i < state.rows.size(); ++i)
-        if (bin[i] != 0 && bin[i] != 255) temperatures[start[bin[i]] + filled[bin[i]]++] = state.rows[i].temperature;
-    std::vector<int> present;
-    for (int b = 1; b < 255; ++b)
-        if (rows[b] > 0) present.push_back(b);
-    std::vector<int> cut;
-    std::vector<int> kept;
-    for (std::size_t k = 0; k < present.size(); ++k) {
-        int b = present[k];
-        bool end = k == 0 || k + 1 == present.size();
-        std::size_t before = rows[b - 1], after = rows[b + 1];
-        double neighbours = before && after ? (before + after) / 2.0 : static_cast<double>(before + after);
-        (end || static_cast<double>(rows[b]) < neighbours / 4.0 ? cut : kept).push_back(b);
-    }
-    if (kept.size() < 3)
-        return points_failure(s, state.points_source, 0,
-                              "the log falls on " + std::to_string(kept.size()) +
-                                  (kept.size() == 1 ? " count" : " counts") +
-                                  " that are not cut short by its ends, but a table needs 3 or more");
-    std::vector<calibration_point> groups;
-    std::vector<int> counts;
-    s.table_values.clear();
-    for (int b : kept) {
-        double* first = temperatures.data() + start[b];
-        std::size_t n = rows[b];
-        std::nth_element(first, first + n / 2, first + n);
-        double median = first[n / 2];
-        if (n % 2 == 0) median = (*std::max_element(first, first + n / 2) + median) / 2.0;
-        auto [low, high] = std::minmax_element(first, first + n);
-        groups.push_back({median, adc_to_resistance(run, b)});
-        counts.push_back(b);
-        s.table_values.push_back(b);
-        s.group_rows.push_back(n);
-        s.group_spread.push_back(*high - *low);
-    }
-    std::string source = source_name(state.points_source);
-    if (outside > 0)
-        s.notes.push_back(std::to_string(outside) + (outside == 1 ? " row" : " rows") + " of " + source +
-                          " fall on count 0 or 255 of this circuit (sensor failures) and are left out");
-    std::string listed;
-    for (std::size_t k = 0; k < cut.size(); ++k)
-        listed += (k == 0 ? "" : k + 1 == cut.size() ? " and " : ", ") + std::to_string(cut[k]);
-    s.notes.push_back(source + ": " + std::to_string(state.rows.size() - outside) + " rows in " +
-                      std::to_string(kept.size()) + " groups, one a count, each at its rows' median temperature" +
-                      (cut.empty() ? std::string()
-                                   : "; " + std::to_string(cut.size()) + (cut.size() == 1 ? " group" : " groups") +
-                                         " the log's ends or a gap cut short left out (count" +
-                                         (cut.size() == 1 ? " " : "s ") + listed + ")"));
-    state.rows = std::move(groups);
-    state.lines = std::move(counts);
-    s.logged = state.quantity;
-    s.quantity = row_quantity::counts;
-    s.table_bands.clear();  // a group's count stands for its rows, not for a cell's range
-    s.second_values.clear();
-    return parse_accepted;
-}
-
 // --measured-on KEY=VALUE,...: the circuit a table of volts or counts was
 // measured on, in the run's options' own words and forms; "none" for a part
 // that was absent. Each key once.
 int read_measured_on_option(request_reader& s, parse_state& state, const char* value) {
-    state.measured_text = value;
+    measured_on_given& given = state.measured_on.emplace();
+    given.text = value;
     std::string_view text(value);
     auto refuse = [&](const std::string& why) {
         return reject_long(s, "--measured-on " + why + ", not \"" + std::string(value) + "\"");
@@ -523,15 +383,15 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
         std::size_t equals = part.find('=');
         if (equals == std::string_view::npos) return refuse("needs KEY=VALUE pairs");
         std::string key(part.substr(0, equals)), number(part.substr(equals + 1));
-        if (std::find(state.measured_keys.begin(), state.measured_keys.end(), key) != state.measured_keys.end())
+        if (std::find(given.keys.begin(), given.keys.end(), key) != given.keys.end())
             return refuse("names " + key + " twice");
-        state.measured_keys.push_back(key);
+        given.keys.push_back(key);
         double v = 0.0;
         std::string why;
         if (key == "bits") {
             if (!read_finite(number, v) || v != std::floor(v) || v < 1.0 || v > 32.0)
                 return refuse("bits needs a whole number of bits from 1 to 32");
-            state.measured_bits = static_cast<int>(v);
+            given.bits = static_cast<int>(v);
             continue;
         }
         bool volts = key == "supply" || key == "adc-ref";
@@ -545,8 +405,8 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
         if (!read || !(v > 0.0 || (key == "series" && v == 0.0)))
             return refuse(key + " needs a positive number of " + (volts ? "volts" : "ohms") +
                           (absent ? ", or none" : ""));
-        divider_circuit& m = state.measured_circuit;
-        if (key == "bias") state.measured_bias = v;
+        divider_circuit& m = given.circuit;
+        if (key == "bias") given.bias = v;
         if (key == "supply") m.supply = v;
         if (key == "adc-ref") m.adc_ref = v;
         if (key == "divider-top") m.divider_top = v;
@@ -678,9 +538,11 @@ constexpr long_option long_options[] = {
      }},
     {{"r25", "OHMS", sensor_group, "The resistance at 25 C of a --points table of R/R25 ratios.",
       "the resistance at 25 °C, a positive number of ohms"},
-     [](request_reader& s, parse_state&, const char*, const char* value) {
-         decimal ignored;
-         return read_r25(s, value, ignored);
+     [](request_reader& s, parse_state& state, const char*, const char* value) {
+         decimal r25;
+         int status = read_r25(s, value, r25);
+         if (status == parse_accepted) state.r25 = r25;
+         return status;
      }},
     {{"measured-on", "KEY=VALUE,...", sensor_group,
       "The whole circuit a table of volts or counts was measured on (bias, supply, adc-ref, divider-top, "
@@ -802,131 +664,11 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
     return option->read(s, state, arg, value);
 }
 
-const char* unit_name(char unit) { return unit == 'C' ? "°C" : unit == 'F' ? "°F" : "kelvin"; }
-
-// A temperature in the unit of -C or -F (request::unit_given), else kelvin.
-double to_kelvin(char unit, double t) {
-    if (unit == 'C') return celsius_to_kelvin(t);
-    if (unit == 'F') return fahrenheit_to_kelvin(t);
-    return t;
-}
-
-// Measured points (kelvin, ohms) describe the sensor: three are solved
-// exactly, as the same -t and -r would be; more are fitted. `lines` and
-// `source` say where each came from, for messages.
-void use_points(request_reader& s, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
-    s.measured = true;
-    s.temperatures_given = true;
-    s.table_lines = std::move(lines);
-    s.table_source = std::move(source);
-    if (points.size() == 3) {
-        std::copy(points.begin(), points.end(), s.points.begin());
-    } else {
-        s.model = sensor_model::table;
-        s.table = std::move(points);
-    }
-}
-
-// What one key of the circuit is, as a note names it.
-std::string part_text(const std::optional<double>& ohms) { return ohms ? general_text(*ohms) + " ohm" : "none"; }
-
-// The notes of a map read on the stock board where this board differs: each
-// key --measured-on does not name whose stock value is not the run's.
-void note_stock_keys(request_reader& s, const parse_state& state, const wiring& on) {
-    auto named = [&](const char* key) {
-        return std::find(state.measured_keys.begin(), state.measured_keys.end(), key) != state.measured_keys.end();
-    };
-    const divider_circuit &m = on.circuit, &run = s.circuit;
-    double run_ref = run.adc_ref.value_or(5.0), on_ref = m.adc_ref.value_or(5.0);
-    auto volts = [](double v) { return general_text(v) + " V"; };
-    const struct {
-        const char* key;
-        std::string stock, board;
-    } keys[] = {
-        {"bias", general_text(on.bias) + " ohm", general_text(s.bias) + " ohm"},
-        {"supply", volts(m.supply.value_or(on_ref)), volts(run.supply.value_or(run_ref))},
-        {"adc-ref", volts(on_ref), volts(run_ref)},
-        {"divider-top", part_text(m.divider_top), part_text(run.divider_top)},
-        {"divider-bottom", part_text(m.divider_bottom), part_text(run.divider_bottom)},
-        {"parallel", part_text(m.parallel), part_text(run.parallel)},
-        {"series", part_text(m.series), part_text(run.series)},
-    };
-    for (const auto& k : keys)
-        if (!named(k.key) && k.stock != k.board)
-            s.notes.push_back("--measured-on: the rows are read as measured with " + std::string(k.key) + " " + k.stock +
-                              " (the stock board's); this board has " + k.board + ": give " + k.key +
-                              "= if they were measured on it");
-}
-
-// Volts or counts become ohms through the circuit they were measured on: the
-// run's own, or with --measured-on the stock board (2490 ohm to 5 V, nothing
-// else wired) with what it names, and an 8-bit converter unless it names
-// another. A row no sensor on that circuit can give (0 or full scale: a
-// sensor unplugged or shorted) is refused, naming the first.
-// The circuit volts or counts were measured on, kept in the request.
-int measuring_circuit(request_reader& s, parse_state& state) {
-    wiring on = s.wired();
-    if (!state.measured_text.empty()) {
-        const divider_circuit& m = state.measured_circuit;
-        on = wiring{state.measured_bias.value_or(2490.0), m};
-        note_stock_keys(s, state, on);
-    }
-    if (on.circuit.divider_top.has_value() != on.circuit.divider_bottom.has_value())
-        return reject_long(s, "--measured-on needs both divider-top and divider-bottom, or neither");
-    s.measured_wiring = on;
-    s.measured_bits = state.measured_bits;
-    s.measured_on_given = !state.measured_text.empty();
-    return parse_accepted;
-}
-
-int rows_to_ohms(request_reader& s, parse_state& state) {
-    if (int status = measuring_circuit(s, state); status != parse_accepted) return status;
-    const wiring on = *s.measured_wiring;
-    bool volts = state.quantity == row_quantity::volts;
-    double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, state.measured_bits) - 1.0;
-    std::size_t refused = 0, first = 0, kept = 0;
-    s.table_values.clear();
-    s.table_values.reserve(state.rows.size());
-    for (std::size_t i = 0; i < state.rows.size(); ++i) {
-        double value = state.rows[i].resistance;
-        double ohms = adc_to_resistance(on, value, full);
-        if (!(value > 0.0 && value < full && std::isfinite(ohms) && ohms > 0.0)) {
-            if (refused++ == 0) first = i;
-            continue;  // refused below; a log holds what a sensor unplugged during it gave: left out, and said
-        }
-        s.table_values.push_back(value);
-        if (s.log) {
-            state.rows[kept] = {state.rows[i].temperature, ohms};
-            state.lines[kept++] = state.lines[i];
-        } else {
-            state.rows[i].resistance = ohms;
-        }
-    }
-    if (s.log) {
-        state.rows.resize(kept);
-        state.lines.resize(kept);
-        if (refused > 0)
-            s.notes.push_back(std::to_string(refused) + (refused == 1 ? " row" : " rows") + " of " +
-                              source_name(state.points_source) + " no sensor on the circuit can give (0 or full "
-                              "scale: unplugged or shorted during the log) left out");
-    } else if (refused > 0) {
-        std::string what = volts ? "voltage " + general_text(state.rows[first].resistance) + " V"
-                                 : "count " + general_text(state.rows[first].resistance);
-        return points_failure(s, state.points_source, state.lines[first],
-                              what + " cannot come from a sensor on this circuit (unplugged or shorted: 0 or full "
-                                     "scale, or past what the circuit gives); " +
-                                  std::to_string(refused) + (refused == 1 ? " row is" : " rows are") + " so");
-    }
-    s.quantity = state.quantity;
-    return parse_accepted;
-}
-
-// --identify: the measured rows are in place; the sensor named beside them
-// becomes the candidate, and whether the pull-up was given is kept.
-int complete_candidate(request_reader& s, parse_state& state) {
-    if (s.table_source.empty())
+// --identify: the sensor named beside the measured rows, as a candidate.
+int identify_candidate(request_reader& s, const parse_state& state) {
+    if (state.points_source.empty())
         return reject_long(s, "--identify needs a --points table: the rows that were measured");
-    s.pull_up_given = s.bias_given || state.measured_bias.has_value();
+    s.pull_up_given = s.bias_given || (state.measured_on && state.measured_on->bias);
     if (state.candidate.empty()) return parse_accepted;
     sensor_candidate c;
     if (state.preset) {
@@ -942,66 +684,29 @@ int complete_candidate(request_reader& s, parse_state& state) {
         c.name = "--beta " + state.beta_text;
     } else {
         c.how = sensor_candidate::kind::coefficients;
-        c.A = s.A;
-        c.B = s.B;
-        c.C = s.C;
-        c.name = "-s " + general_text(s.A) + "," + general_text(s.B) + "," + general_text(s.C);
+        const known_coefficients& k = state.coefficients;
+        c.A = k.A;
+        c.B = k.B;
+        c.C = k.C;
+        c.name = "-s " + general_text(k.A) + "," + general_text(k.B) + "," + general_text(k.C);
     }
     s.candidate = c;
     return parse_accepted;
 }
 
-// After the last argument: the unit applied, the points or the beta sensor in place.
-int complete_sensor(request_reader& s, parse_state& state) {
-    if (state.r25 && !state.ratios)
-        return reject_long(s, "--r25 scales a --points table of R/R25 ratios, and none was given");
+// After the last argument: the sensor as described, one kind of description,
+// the unit applied where no file is needed for it.
+int complete_description(request_reader& s, parse_state& state) {
+    bool table = !state.points_source.empty();
+    if (state.r25 && !table) return reject_long(s, "--r25 scales a --points table of R/R25 ratios, and none was given");
     // The unit applies to all three temperatures, wherever they came from.
-    for (calibration_point& p : s.points) p.temperature = to_kelvin(s.unit_given, p.temperature);
-    if (!state.rows.empty()) {
-        // A header that names the unit decides it; -C or -F may only agree.
-        char unit = s.unit_given;
-        if (state.header_unit != 0) {
-            if (unit != 0 && unit != state.header_unit)
-                return points_failure(s, state.points_source, state.header_line,
-                                      std::string("the header gives the temperatures in ") +
-                                          unit_name(state.header_unit) + ", but -" + unit + " says " + unit_name(unit));
-            unit = state.header_unit == 'K' ? 0 : state.header_unit;
-        }
-        s.kelvin_assumed = unit == 0 && state.header_unit == 0;
-        for (std::size_t i = 0; i < state.rows.size(); ++i) {
-            calibration_point& row = state.rows[i];
-            double t = to_kelvin(unit, row.temperature);
-            if (!(t > 0.0))
-                return points_failure(s, state.points_source, state.lines[i],
-                                      "temperature " + general_text(row.temperature) + " is at or below absolute zero");
-            row.temperature = t;
-        }
-        if (s.voltage_output) {
-            // A sender's own volts: no circuit turns them into ohms.
-            if (state.quantity != row_quantity::volts)
-                return reject_long(s, "--voltage-output needs a --points table of the sender's volts, its header "
-                                      "naming them (as U[V])");
-            if (!state.measured_text.empty()) return reject_long(s, "--voltage-output takes no --measured-on: the rows are the sender's own volts");
-            s.quantity = row_quantity::volts;
-            s.table_values.clear();
-            for (const calibration_point& row : state.rows) s.table_values.push_back(row.resistance);
-        } else if (state.quantity != row_quantity::ohms) {
-            if (int status = rows_to_ohms(s, state); status != parse_accepted) return status;
-        } else if (!s.second_values.empty()) {
-            // Rows measured both ways: the ohms make the table; their volts or counts were read on this circuit.
-            if (int status = measuring_circuit(s, state); status != parse_accepted) return status;
-        } else if (!state.measured_text.empty()) {
-            return reject_long(s, "--measured-on is the circuit volts or counts were measured on, and the table gives ohms");
-        }
-        if (s.log && !s.voltage_output) {
-            if (int status = group_log(s, state); status != parse_accepted) return status;
-        }
-        use_points(s, std::move(state.rows), std::move(state.lines), source_name(state.points_source));
-    } else if (!state.measured_text.empty()) {
+    for (calibration_point& p : state.points) p.temperature = to_kelvin(s.unit_given, p.temperature);
+    if (state.measured_on && !table)
         return reject_long(s, "--measured-on is the circuit a --points table of volts or counts was measured on, and "
                               "none was given");
-    }
-    if (s.identify) return complete_candidate(s, state);
+    if (table) s.described = points_table{state.points_source, state.r25, state.measured_on};
+    if (s.identify) return identify_candidate(s, state);
+    if (table) return parse_accepted;
     if (state.preset) {
         // The preset's points are in its own unit; -C or -F may only agree.
         const sensor_preset& p = *state.preset;
@@ -1009,35 +714,33 @@ int complete_sensor(request_reader& s, parse_state& state) {
             return reject_long(s, "--sensor " + std::string(p.id) + ": its temperatures are in " + unit_name(p.unit) +
                                       ", but -" + s.unit_given + " says " + unit_name(s.unit_given));
         }
-        std::vector<calibration_point> points;
-        std::vector<int> numbers;
-        for (const preset_point& point : p.points) {
-            points.push_back({to_kelvin(p.unit, point.temperature), point.resistance});
-            numbers.push_back(static_cast<int>(numbers.size() + 1));
-        }
-        use_points(s, std::move(points), std::move(numbers), "--sensor " + std::string(p.id) + ", point");
+        s.described = preset_sensor{&p};
         // Which sensor was meant, kept in the tables themselves.
         if (!s.label_given)
             s.label = std::string(p.description) + " (--sensor " + std::string(p.id) + "; " + std::string(p.source) + ")";
-    }
-    if (state.beta_given) {
+    } else if (state.beta_given) {
         double t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
-        if (!(t0 > 0.0))
-            return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
-        s.measured = true;
-        s.temperatures_given = true;
-        s.model = sensor_model::beta;
-        s.beta = state.beta_values[0];
-        s.table = {{t0, state.beta_values[1]}};
+        if (!(t0 > 0.0)) return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
+        s.described = beta_sensor{state.beta_values[0], state.beta_values[1], t0, state.beta_text};
+    } else if (state.measured) {
+        s.described = three_points{state.points, state.temperatures_given};
+    } else {
+        s.described = state.coefficients;
     }
     return parse_accepted;
+}
+
+// Whether the sensor as described is rows a table can follow.
+bool has_rows(const sensor_description& d) {
+    return std::holds_alternative<three_points>(d) || std::holds_alternative<points_table>(d) ||
+           std::holds_alternative<preset_sensor>(d);
 }
 
 // --interpolate follows rows; --voltage-output is a sender with no bias
 // resistor, read through the ADC reference and the divider only.
 int rows_to_follow(request_reader& s) {
-    if (s.log && s.table_source.empty())
-        return reject_long(s, "--log needs a --points table: the datalog's rows");
+    bool table = std::holds_alternative<points_table>(s.described);
+    if (s.log && !table) return reject_long(s, "--log needs a --points table: the datalog's rows");
     if (s.voltage_output) {
         const char* clash = s.bias_given           ? "-b"
                             : s.circuit.supply   ? "--supply"
@@ -1047,12 +750,12 @@ int rows_to_follow(request_reader& s) {
         if (clash)
             return reject_long(s, std::string("--voltage-output takes no ") + clash +
                                       ": the sender drives its own voltage, read through --adc-ref and --divider only");
-        if (!s.measured || s.quantity != row_quantity::volts)
+        if (!table)
             return reject_long(s, "--voltage-output needs a --points table of the sender's volts, its header naming "
                                   "them (as U[V])");
         s.interpolate = true;
     }
-    if (s.interpolate && (!s.measured || s.model == sensor_model::beta))
+    if (s.interpolate && !has_rows(s.described))
         return reject_long(s, "--interpolate needs rows to follow: --points, -t and -r, or --sensor");
     if (s.interpolate && (s.tolerance || s.suggest_range))
         return reject_long(s, std::string(s.tolerance ? "--tolerance" : "--suggest-bias") +
@@ -1115,9 +818,6 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
     parse_state state;
     looked_ahead ahead = look_ahead(argc, argv);
     s.check = ahead.check;
-    state.r25 = ahead.r25;
-    state.follows_rows = ahead.follows_rows;
-    state.answers = ahead.answers;
     state.identify = ahead.identify;
     s.identify = ahead.identify;
     for (int i = 1; i < argc; ++i) {
@@ -1201,23 +901,21 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         parse_value_list(value, values, count);
         if (option == 'r') {
             if (count != 3) return reject(s, "Wrong number of resistance values (should be 3)", value);
-            for (int k = 0; k < 3; ++k) s.points[k].resistance = values[k];
-            s.measured = true;
+            for (int k = 0; k < 3; ++k) state.points[k].resistance = values[k];
+            state.measured = true;
         } else if (option == 's') {
             if (count != 3) return reject(s, "Wrong number of Steinhart-Hart coefficients (should be 3)", value);
-            s.A = values[0];
-            s.B = values[1];
-            s.C = values[2];
+            state.coefficients = {values[0], values[1], values[2]};
         } else {
             if (count != 3) return reject(s, "Wrong number of temperature values (should be 3)", value);
-            for (int k = 0; k < 3; ++k) s.points[k].temperature = values[k];
-            s.measured = true;
-            s.temperatures_given = true;
+            for (int k = 0; k < 3; ++k) state.points[k].temperature = values[k];
+            state.measured = true;
+            state.temperatures_given = true;
         }
         const char name[] = {'-', option, '\0'};
         if (int status = describe_sensor(s, state, name, arg); status != parse_accepted) return status;
     }
-    if (int status = complete_sensor(s, state); status != parse_accepted) return status;
+    if (int status = complete_description(s, state); status != parse_accepted) return status;
     if (int status = rows_to_follow(s); status != parse_accepted) return status;
     return exclusive_actions(s, state);
 }
@@ -1287,34 +985,23 @@ bool names_an_option(std::string_view word) {
 
 namespace {
 
-// The one thing the options asked for, the combinations refused already;
-// the tables that exist already are inputs too, read with the rest.
+// The one thing the options asked for, the combinations refused already.
 action chosen_action(const request_reader& s) {
-    if (!s.read_files.empty()) {
-        read_action read;
-        for (const std::string& name : s.read_files) read.existing.push_back(read_table_file_text(name));
-        return read;
-    }
+    if (!s.read_files.empty()) return read_action{s.read_files};
     if (s.identify) return identify_action{s.candidate, s.pull_up_given};
     if (s.suggest_range) return suggest_bias_action{s.suggest_range->first, s.suggest_range->second, s.suggest_unit, s.dissipation};
     table_choice tables{s.cts, s.iat};
-    if (s.check) {
-        check_action check{tables, {}};
-        if (s.cts) check.existing.push_back(read_table_file_text("thermfactor.inc"));
-        if (s.iat) check.existing.push_back(read_table_file_text("airdenfactor.inc"));
-        return check;
-    }
+    if (s.check) return check_action{tables};
     if (s.tolerance) return tolerance_action{*s.tolerance, {tables, s.console_enabled}};
     return write_action{tables, s.console_enabled};
 }
 
 }  // namespace
 
-int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input) {
-    // Nothing is created here: a run that ends with the command line leaves
-    // every file as it was.
+int parse_command_line(int argc, const char* const* argv, request& r, ending& e) {
+    // Nothing is created or read here: a run that ends with the command line
+    // leaves every file as it was.
     request_reader s;
-    s.input = input;
     if (argc > 0 && argv[0]) s.program_name = argv[0];
     int status = parse_arguments(argc, argv, s);
     if (status == parse_accepted) s.what = chosen_action(s);

@@ -18,13 +18,21 @@ namespace thermtab {
 
 struct request_reader;
 
-// Reads the arguments (argv[0] the program's name) into `r`, with the files
-// they name (a --points table, `input` for --points -), converting the
-// calibration temperatures to kelvin at the end. Creates nothing. Returns
-// parse_accepted, or the exit status of a run that ends here (a refusal, 2;
-// help, the version or the list of sensors, 0; two tables that lead to one
-// file, 1) with what it shows in `e`.
-int parse_command_line(int argc, const char* const* argv, request& r, ending& e, std::FILE* input = stdin);
+// Reads the arguments (argv[0] the program's name) into `r`: the sensor as
+// described (the files it names are read by the sensor step), the action,
+// the wiring. Reads and creates nothing. Returns parse_accepted, or the exit
+// status of a run that ends here (a refusal, 2; help, the version or the
+// list of sensors, 0; two tables that lead to one file, 1) with what it shows
+// in `e`.
+int parse_command_line(int argc, const char* const* argv, request& r, ending& e);
+
+// "<program>: <text>" on the error stream of `e`, as every message but the
+// usage screen reads.
+void say(ending& e, std::string_view program, std::string_view text);
+
+// A refusal in that form, then where to look, as GNU tools say it: the
+// status of a refused run.
+int refuse_long(ending& e, std::string_view program, std::string_view message);
 
 // A long option as --help and the page show it.
 struct option_info {

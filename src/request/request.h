@@ -1,7 +1,7 @@
-// What was asked, read whole from the command line and the files it names
-// before anything is created: the sensor as described, the wiring, which
-// tables and which report, and the flags. A value; reading it has no side
-// effects but the reading of its inputs.
+// What was asked: the command line read into types (the sensor as described,
+// the wiring, the action, the label, strict), then the sensor step's reading
+// of the files the description names (the rows in kelvin and ohms). A value;
+// making it creates nothing.
 #pragma once
 
 #include <array>
@@ -12,9 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "readers/include_file_reader.h"
 #include "circuit/circuit.h"
+#include "number_words/number_words.h"
+#include "readers/include_file_reader.h"
 #include "readers/points_file.h"
+#include "request/sensor_presets.h"
 
 namespace thermtab {
 
@@ -36,6 +38,44 @@ struct sensor_candidate {
 };
 
 
+// The sensor as the command line describes it, before any file is read: one
+// of these, each with what it alone needs.
+// -s, or the built-in sensor's: the coefficients themselves.
+struct known_coefficients {
+    double A = 0.0, B = 0.0, C = 0.0;
+};
+// -t and -r: three points to solve through, in kelvin.
+struct three_points {
+    std::array<calibration_point, 3> points{};
+    bool temperatures_given = false;  // -t was given, not only -r
+};
+// --measured-on KEY=VALUE,...: the circuit a table of volts or counts was
+// measured on, as given; the keys it names (a part named "none" was absent).
+struct measured_on_given {
+    divider_circuit circuit;
+    std::optional<double> bias;
+    int bits = 8;
+    std::string text;
+    std::vector<std::string> keys;
+};
+// --points FILE and how to read it: "-" is standard input; --r25 scales a
+// table of R/R25 ratios.
+struct points_table {
+    std::string source;
+    std::optional<decimal> r25;
+    std::optional<measured_on_given> measured_on;
+};
+// --beta B,R0[,T0] (T0 in kelvin; `text` as given, for messages).
+struct beta_sensor {
+    double beta = 0.0, r0 = 0.0, t0 = 0.0;
+    std::string text;
+};
+// --sensor NAME: one of the sensors known by name.
+struct preset_sensor {
+    const sensor_preset* preset = nullptr;
+};
+using sensor_description = std::variant<known_coefficients, three_points, points_table, beta_sensor, preset_sensor>;
+
 // The tables -c and -i name.
 struct table_choice {
     bool coolant = false, air = false;
@@ -47,15 +87,13 @@ struct write_action {
     table_choice tables;
     bool console = true;
 };
-// --check: compare the tables of -c and -i with their files, read whole with
-// the command line; write nothing.
+// --check: compare the tables of -c and -i with their files; write nothing.
 struct check_action {
     table_choice tables;
-    std::vector<table_file> existing;
 };
-// --read: existing tables read back, read whole with the command line.
+// --read: existing tables, by name, read back.
 struct read_action {
-    std::vector<table_file> existing;
+    std::vector<std::string> files;
 };
 // --tolerance R25,B,BIAS as fractions: the band of every count in the
 // console table's place; -c and -i still write the tables.
@@ -93,8 +131,12 @@ inline bool console_shown(const action& a) {
 }
 
 struct request {
-    // The sensor as described: known coefficients (-s, or the built-in
-    // sensor's), or, when `measured` is on, points to solve or fit.
+    // What the command line gave: the sensor as described; -C or -F.
+    sensor_description described = known_coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
+    char unit_given = 0;  // 'C' or 'F' once -C or -F has been read
+
+    // The sensor step's reading of `described` and its files: known
+    // coefficients, or, when `measured` is on, points to solve or fit.
     double A = 0.00149031826;
     double B = 0.00022745952;
     double C = 1.1639e-07;
@@ -133,7 +175,6 @@ struct request {
     bool temperatures_given = false;  // -t was given
     // --points: no header unit and no -C or -F, so the rows were read as kelvin.
     bool kelvin_assumed = false;
-    char unit_given = 0;              // 'C' or 'F' once -C or -F has been read
 
     double bias = 2490.0;
     divider_circuit circuit;

@@ -158,7 +158,7 @@ bool fits_without(const wiring& s, const table_curve& circuit, double scale, std
 }  // namespace
 
 read_back read_coefficients(const wiring& s, std::span<const table_bytes> tables) {
-    table_curve circuit = compute_curve(coefficients{0.0, 0.0, 0.0}, s);  // only its resistances and failures are used
+    table_curve circuit = circuit_curve(s);
     double scale = 1.0;
     for (int adc = 1; adc <= 254; ++adc)
         if (!circuit.failure[adc]) scale = std::max(scale, std::fabs(std::log(circuit.resistance[adc])));

@@ -54,17 +54,27 @@ table_curve interpolated_curve(const interpolation& rows, const request& r) {
     return curve;
 }
 
-table_curve compute_curve(const coefficients& c, const wiring& s) {
+namespace {
+
+// The curve through the wiring, and through the sensor `c` where one is given:
+// one pass over the counts, as the usage example's run is timed whole.
+table_curve curve_through(const coefficients* c, const wiring& s) {
     table_curve curve;
     curve.failure[0] = curve.failure[255] = true;
     for (int adc = 1; adc <= 254; ++adc) {
         curve.resistance[adc] = adc_to_resistance(s, adc);
         curve.failure[adc] = !producible(s, curve.resistance[adc]);
-        if (curve.failure[adc]) continue;
-        curve.fahrenheit[adc] = resistance_to_fahrenheit(c, curve.resistance[adc]);
+        if (curve.failure[adc] || !c) continue;
+        curve.fahrenheit[adc] = resistance_to_fahrenheit(*c, curve.resistance[adc]);
         curve.density[adc] = density_factor(curve.fahrenheit[adc]);
     }
     return curve;
 }
+
+}  // namespace
+
+table_curve circuit_curve(const wiring& s) { return curve_through(nullptr, s); }
+
+table_curve compute_curve(const coefficients& c, const wiring& s) { return curve_through(&c, s); }
 
 }  // namespace thermtab

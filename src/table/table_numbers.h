@@ -30,6 +30,10 @@ struct table_curve {
 // would be a sensor failure, and nothing can be read by it.
 bool reads_no_count(const table_curve& curve);
 
+// What the wiring `w` alone gives, before any sensor: the resistance at each
+// count and which counts are sensor failures (no temperatures).
+table_curve circuit_curve(const wiring& w);
+
 // The table of sensor `c` through the wiring `w`.
 table_curve compute_curve(const coefficients& c, const wiring& w);
 
