@@ -119,15 +119,15 @@ namespace {
 void noisy_table(request& s, std::mt19937_64& random, int n, double noise, int wrong, double typo) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     double beta = 3000.0 + 1500.0 * unit(random), r25 = 1000.0 * std::pow(100.0, unit(random));
-    s.measured = true;
-    s.model = sensor_model::table;
-    s.table_source = "t.csv";
+    s.sensor.measured = true;
+    s.sensor.model = sensor_model::table;
+    s.sensor.table_source = "t.csv";
     s.what = write_action{{}, false};
     for (int i = 0; i < n; ++i) {
         double t = 233.15 + 190.0 * i / (n - 1);
         double r = r25 * std::exp(beta * (1.0 / t - 1.0 / 298.15));
-        s.table.push_back({t + noise * (2.0 * unit(random) - 1.0) + (i == wrong ? typo : 0.0), r});
-        s.table_lines.push_back(i + 1);
+        s.sensor.table.push_back({t + noise * (2.0 * unit(random) - 1.0) + (i == wrong ? typo : 0.0), r});
+        s.sensor.table_lines.push_back(i + 1);
     }
 }
 

@@ -79,9 +79,9 @@ TEST_P(ParseCommandLine, SettingsOrUsage) {
 const request builtin;
 
 void expect_points(const request& s, double t1, double t2, double t3) {
-    EXPECT_DOUBLE_EQ(s.points[0].temperature, t1);
-    EXPECT_DOUBLE_EQ(s.points[1].temperature, t2);
-    EXPECT_DOUBLE_EQ(s.points[2].temperature, t3);
+    EXPECT_DOUBLE_EQ(s.sensor.points[0].temperature, t1);
+    EXPECT_DOUBLE_EQ(s.sensor.points[1].temperature, t2);
+    EXPECT_DOUBLE_EQ(s.sensor.points[2].temperature, t3);
 }
 
 const std::string fahrenheit_set = "Temperature already set to Fahrenheit.";
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{}, parse_accepted, "",
                    [](const request& s) {
                        EXPECT_EQ(s.label, builtin.label);
-                       EXPECT_FALSE(s.measured);
+                       EXPECT_FALSE(s.sensor.measured);
                        EXPECT_TRUE(console_shown(s.what));
                        expect_points(s, 253.14999999999998, 303.15000000000003, 372.03888888888895);
                    }},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"--strict", "-r1,2,3", "-t4,5,6"}, parse_accepted, "",
                    [](const request& s) {
                        EXPECT_TRUE(s.strict);
-                       EXPECT_TRUE(s.measured);
+                       EXPECT_TRUE(s.sensor.measured);
                    }},
         parse_case{{"-h"}, 0, help_screen, nullptr},
         parse_case{{"-?"}, 0, help_screen, nullptr},
@@ -184,23 +184,23 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-s0.0015,0.00023,1.2e-7"}, parse_accepted, "",
                    [](const request& s) {
                        EXPECT_EQ(s.label, "");
-                       EXPECT_FALSE(s.measured);
-                       EXPECT_EQ(s.A, 0.0015);
-                       EXPECT_EQ(s.B, 0.00023);
-                       EXPECT_EQ(s.C, 1.2e-7);
+                       EXPECT_FALSE(s.sensor.measured);
+                       EXPECT_EQ(s.sensor.A, 0.0015);
+                       EXPECT_EQ(s.sensor.B, 0.00023);
+                       EXPECT_EQ(s.sensor.C, 1.2e-7);
                    }},
         parse_case{{"-lMine", "-s1,2,3"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "Mine"); }},
         parse_case{{"-s1,2,3", "-lMine"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "Mine"); }},
         parse_case{{"-s1,2,3", "-r6000,450,190"}, parse_accepted, "",
                    [](const request& s) {
-                       EXPECT_TRUE(s.measured);
-                       EXPECT_EQ(s.points[0].resistance, 6000.0);
-                       EXPECT_EQ(s.points[1].resistance, 450.0);
-                       EXPECT_EQ(s.points[2].resistance, 190.0);
+                       EXPECT_TRUE(s.sensor.measured);
+                       EXPECT_EQ(s.sensor.points[0].resistance, 6000.0);
+                       EXPECT_EQ(s.sensor.points[1].resistance, 450.0);
+                       EXPECT_EQ(s.sensor.points[2].resistance, 190.0);
                        expect_points(s, 253.14999999999998, 303.15000000000003, 372.03888888888895);
                    }},
         parse_case{{"-r1,2,3", "-r4,5,6"}, parse_accepted, "",
-                   [](const request& s) { EXPECT_EQ(s.points[2].resistance, 6.0); }},
+                   [](const request& s) { EXPECT_EQ(s.sensor.points[2].resistance, 6.0); }},
         // Units apply after the last argument, in either order, to all three points.
         parse_case{{"-t0,70,100", "-C"}, parse_accepted, "",
                    [](const request& s) { expect_points(s, 273.15, 343.15, 373.15); }},
@@ -219,19 +219,19 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-C", "-C"}, parse_accepted, "",
                    [](const request& s) {
                        // No points given: the built-in coefficients, whatever the unit.
-                       EXPECT_FALSE(s.measured);
-                       EXPECT_EQ(s.A, builtin.A);
-                       EXPECT_EQ(s.C, builtin.C);
+                       EXPECT_FALSE(s.sensor.measured);
+                       EXPECT_EQ(s.sensor.A, builtin.sensor.A);
+                       EXPECT_EQ(s.sensor.C, builtin.sensor.C);
                    }},
         parse_case{{"-C", "-C", "-r6000,450,190"}, parse_accepted, "",
                    [](const request& s) {
                        expect_points(s, 253.14999999999998 + 273.15, 303.15000000000003 + 273.15, 372.03888888888895 + 273.15);
-                       EXPECT_TRUE(s.measured);
+                       EXPECT_TRUE(s.sensor.measured);
                    }},
         parse_case{{"-t1,2,3"}, parse_accepted, "",
                    [](const request& s) {
                        expect_points(s, 1, 2, 3);  // kelvin without a unit option
-                       EXPECT_EQ(s.points[0].resistance, 28681.0);
+                       EXPECT_EQ(s.sensor.points[0].resistance, 28681.0);
                    }}));
 
 }  // namespace

@@ -59,8 +59,8 @@ TEST(Fit, BeatsEveryHandPickedTripleOfAPublishedTable) {
     const int triples[][3] = {{0, 13, 33}, {4, 13, 24}, {8, 18, 28}, {0, 8, 16}, {2, 16, 30}, {12, 20, 26}};
     for (const auto& t : triples) {
         request s;
-        for (int k = 0; k < 3; ++k) s.points[k] = points[t[k]];
-        s.measured = true;
+        for (int k = 0; k < 3; ++k) s.sensor.points[k] = points[t[k]];
+        s.sensor.measured = true;
         EXPECT_LT(fit_error, largest_error(solve_coefficients(s), points)) << t[0] << "," << t[1] << "," << t[2];
     }
 }
@@ -92,7 +92,7 @@ TEST(Fit, ThreePointsAreTheExactSolveBitForBit) {
     coefficients table, lists;
     parse_and_solve({"--points", "-", "-C"}, "0,6000\n70,450\n100,190\n", from_table, table);
     parse_and_solve({"-t0,70,100", "-r6000,450,190", "-C"}, "", from_lists, lists);
-    EXPECT_EQ(from_table.model, sensor_model::points);
+    EXPECT_EQ(from_table.sensor.model, sensor_model::points);
     EXPECT_EQ(table.A, lists.A);
     EXPECT_EQ(table.B, lists.B);
     EXPECT_EQ(table.C, lists.C);
@@ -119,7 +119,7 @@ TEST(Beta, CoefficientsWorkedOutByHand) {
         EXPECT_NEAR(solved.A, c.A, 1e-18);
         EXPECT_NEAR(solved.B, c.B, 1e-19);
         EXPECT_EQ(solved.C, 0.0);
-        EXPECT_TRUE(s.measured);
+        EXPECT_TRUE(s.sensor.measured);
         ASSERT_EQ(confirmation_points(s).size(), 1u);
         EXPECT_NEAR(confirmation_points(s)[0].temperature, c.t0, 1e-12);
         // The reference point comes back.
@@ -235,8 +235,8 @@ double best_triple_error(const std::vector<calibration_point>& points) {
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
                 request s;
-                s.points = {points[i], points[j], points[k]};
-                s.measured = true;
+                s.sensor.points = {points[i], points[j], points[k]};
+                s.sensor.measured = true;
                 best = std::min(best, largest_error(solve_coefficients(s), points));
             }
     return best;

@@ -46,9 +46,9 @@ request with_coefficients(const request& s, const coefficients& c) {
     request again;
     again.bias = s.bias;
     again.circuit = s.circuit;
-    again.A = c.A;
-    again.B = c.B;
-    again.C = c.C;
+    again.sensor.A = c.A;
+    again.sensor.B = c.B;
+    again.sensor.C = c.C;
     return again;
 }
 
@@ -99,9 +99,9 @@ request random_sensor(uniform_numbers& next) {
     double r25 = 1000.0 * std::pow(100.0, next());
     double beta = 3000.0 + 1500.0 * next();
     request s;
-    s.B = 1.0 / beta;
-    s.C = 2e-7 * next();
-    s.A = 1.0 / 298.15 - s.B * std::log(r25) - s.C * std::pow(std::log(r25), 3.0);
+    s.sensor.B = 1.0 / beta;
+    s.sensor.C = 2e-7 * next();
+    s.sensor.A = 1.0 / 298.15 - s.sensor.B * std::log(r25) - s.sensor.C * std::pow(std::log(r25), 3.0);
     s.bias = 500.0 * std::pow(40.0, next());
     return s;
 }

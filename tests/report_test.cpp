@@ -109,8 +109,8 @@ TEST_F(Report, ConfirmationBlockAfterSolve) {
     open_files();
     t.console_enabled = true;
     s.label = "";
-    s.measured = true;
-    s.points = {{{celsius_to_kelvin(0.0), 6000.0}, {celsius_to_kelvin(70.0), 450.0}, {celsius_to_kelvin(100.0), 190.0}}};
+    s.sensor.measured = true;
+    s.sensor.points = {{{celsius_to_kelvin(0.0), 6000.0}, {celsius_to_kelvin(70.0), 450.0}, {celsius_to_kelvin(100.0), 190.0}}};
     write_tables();
     std::vector<std::string> out = console(), cts = coolant(), iat = air();
     ASSERT_EQ(out.size(), 270u);

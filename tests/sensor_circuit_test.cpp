@@ -85,13 +85,13 @@ TEST(Presets, LongerTablesAreFittedOverEveryPoint) {
         SCOPED_TRACE(std::string(p.id));
         request s;
         ASSERT_EQ(testing::parse({"--sensor", p.id.data()}, s), parse_accepted);
-        EXPECT_EQ(s.model, sensor_model::table);
-        ASSERT_EQ(s.table.size(), p.points.size());
+        EXPECT_EQ(s.sensor.model, sensor_model::table);
+        ASSERT_EQ(s.sensor.table.size(), p.points.size());
         for (std::size_t i = 0; i < p.points.size(); ++i) {
             double t = p.unit == 'C' ? celsius_to_kelvin(p.points[i].temperature)
                                      : fahrenheit_to_kelvin(p.points[i].temperature);
-            EXPECT_EQ(s.table[i].temperature, t);
-            EXPECT_EQ(s.table[i].resistance, p.points[i].resistance);
+            EXPECT_EQ(s.sensor.table[i].temperature, t);
+            EXPECT_EQ(s.sensor.table[i].resistance, p.points[i].resistance);
         }
     }
     EXPECT_EQ(tables, 2);  // BMW and Ford
@@ -101,7 +101,7 @@ TEST(Presets, NamesAreTakenInAnyCaseAndRefusedWithTheNearest) {
     request upper, lower;
     ASSERT_EQ(testing::parse({"--sensor", "GM"}, upper), parse_accepted);
     ASSERT_EQ(testing::parse({"--sensor=gm"}, lower), parse_accepted);
-    EXPECT_EQ(upper.points[2].resistance, 70.0);
+    EXPECT_EQ(upper.sensor.points[2].resistance, 70.0);
     EXPECT_EQ(upper.label, lower.label);
     EXPECT_EQ(find_preset("Bosch-2K5")->id, "bosch-2k5");
     EXPECT_EQ(find_preset("gmm"), nullptr);

@@ -51,8 +51,8 @@ std::string coefficient_text(const coefficients& s) {
 }
 
 void measured_points(request& s, double t1, double r1, double t2, double r2, double t3, double r3) {
-    s.points = {{{t1, r1}, {t2, r2}, {t3, r3}}};
-    s.measured = true;
+    s.sensor.points = {{{t1, r1}, {t2, r2}, {t3, r3}}};
+    s.sensor.measured = true;
 }
 
 TEST(Solve, ThreeCelsiusPointsComeBack) {
@@ -68,7 +68,7 @@ TEST(Solve, ThreeCelsiusPointsComeBack) {
 
 TEST(Solve, BuiltInPoints) {
     request r;
-    r.measured = true;
+    r.sensor.measured = true;
     coefficients s = solve_coefficients(r);
     EXPECT_EQ(coefficient_text(s), "A=0.00150598  B=0.000224997  C=1.24747e-007");
 }
@@ -100,11 +100,11 @@ TEST(Solve, EqualResistancesGiveNonFiniteCoefficients) {
 
 TEST(Solve, NotMeasuredLeavesCoefficientsBitForBit) {
     request r;
-    r.A = -0.0;
-    r.B = std::nan("0x5");
-    r.C = 1e-300;
-    r.points[0] = {300.0, 1000.0};  // changed points must not matter
-    const double before[3] = {r.A, r.B, r.C};
+    r.sensor.A = -0.0;
+    r.sensor.B = std::nan("0x5");
+    r.sensor.C = 1e-300;
+    r.sensor.points[0] = {300.0, 1000.0};  // changed points must not matter
+    const double before[3] = {r.sensor.A, r.sensor.B, r.sensor.C};
     coefficients s = solve_coefficients(r);
     EXPECT_EQ(std::memcmp(&s.A, &before[0], sizeof s.A), 0);
     EXPECT_EQ(std::memcmp(&s.B, &before[1], sizeof s.B), 0);

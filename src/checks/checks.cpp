@@ -28,7 +28,7 @@ void check_coefficients(const coefficients& s, std::vector<std::string>& finding
 }
 
 void check_inputs(const request& s, std::vector<std::string>& findings) {
-    if (s.measured) {
+    if (s.sensor.measured) {
         std::span<const calibration_point> points = confirmation_points(s);
         for (std::size_t k = 0; k < points.size(); ++k) {
             const calibration_point& p = points[k];
@@ -42,7 +42,7 @@ void check_inputs(const request& s, std::vector<std::string>& findings) {
     if (!(std::isfinite(s.bias) && s.bias > 0.0))
         findings.push_back("bias resistor " + ohms(s.bias) + " is not a finite positive number");
     // Only a solve reads the built-in temperatures: -r without -t.
-    if (s.unit_given && s.measured && !s.temperatures_given)
+    if (s.unit_given && s.sensor.measured && !s.sensor.temperatures_given)
         findings.push_back(std::string("-") + s.unit_given +
                            " was applied to the built-in calibration temperatures (no -t given): "
                            "253.15, 303.15 and 372.04 K were read as °" + s.unit_given);
@@ -52,7 +52,7 @@ void check_inputs(const request& s, std::vector<std::string>& findings) {
 // engine sensor's rows below 200 K (-99 °F) are that slip. Returns whether
 // it found it.
 bool check_kelvin_slip(const request& s, std::vector<std::string>& findings) {
-    if (!s.kelvin_assumed || !s.measured) return false;
+    if (!s.sensor.kelvin_assumed || !s.sensor.measured) return false;
     std::span<const calibration_point> points = confirmation_points(s);
     std::size_t cold = 0;
     double coldest = 1e300;
@@ -62,7 +62,7 @@ bool check_kelvin_slip(const request& s, std::vector<std::string>& findings) {
             coldest = std::min(coldest, p.temperature);
         }
     if (cold == 0) return false;
-    findings.push_back(s.table_source + ": no unit names the temperatures (no header unit, no -C or -F), so they "
+    findings.push_back(s.sensor.table_source + ": no unit names the temperatures (no header unit, no -C or -F), so they "
                        "were read as kelvin, and " + std::to_string(cold) + " of " + std::to_string(points.size()) +
                        " rows lie below 200 K (the coldest " + general_text(coldest) +
                        " K); give -C or -F if they are in °C or °F, or name the unit in the header (T(°C))");
@@ -72,21 +72,21 @@ bool check_kelvin_slip(const request& s, std::vector<std::string>& findings) {
 // Rows measured both ways: each row's volts or counts against the pull-up
 // the rows imply together, or the one --measured-on states.
 void check_both_ways(const request& s, std::vector<std::string>& findings) {
-    if (s.second_values.empty()) return;
+    if (s.sensor.second_values.empty()) return;
     implied_pull_ups implied = implied_pull_ups_of(s);
-    const char* what = s.second_quantity == row_quantity::volts ? "volts" : "count";
+    const char* what = s.sensor.second_quantity == row_quantity::volts ? "volts" : "count";
     auto band = [](const value_band& b) { return general_text(std::round(b.low)) + " to " + general_text(std::round(b.high)) + " ohm"; };
-    if (s.measured_on_given) {
-        double stated = s.measured_wiring->bias;
+    if (s.sensor.measured_on_given) {
+        double stated = s.sensor.measured_wiring->bias;
         for (std::size_t i = 0; i < implied.rows.size(); ++i)
             if (stated < implied.rows[i].low || stated > implied.rows[i].high)
-                findings.push_back(s.table_source + ":" + std::to_string(s.table_lines[i]) + ": the row's " + what +
+                findings.push_back(s.sensor.table_source + ":" + std::to_string(s.sensor.table_lines[i]) + ": the row's " + what +
                                    " and ohms imply a pull-up of " + band(implied.rows[i]) + ", not the " +
                                    general_text(stated) + " ohm --measured-on states");
         return;
     }
     for (std::size_t i : implied.disagreeing)
-        findings.push_back(s.table_source + ":" + std::to_string(s.table_lines[i]) + ": the row's " + what +
+        findings.push_back(s.sensor.table_source + ":" + std::to_string(s.sensor.table_lines[i]) + ": the row's " + what +
                            " and ohms imply a pull-up of " + band(implied.rows[i]) + ", but the other rows imply " +
                            band(implied.rest) + "; one of its cells is likely mistyped");
 }
@@ -153,9 +153,9 @@ void check_density(const table_curve& curve, std::vector<std::string>& findings)
 void check_confirmation(const request& s, const coefficients& c, std::vector<std::string>& findings) {
     // Coefficients that are not finite bring every point back wrong; that
     // finding has been made already.
-    if (!s.measured || !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) return;
+    if (!s.sensor.measured || !(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C))) return;
     // A fit does not pass through its points: the file states its largest error.
-    if (s.model == sensor_model::table) return;
+    if (s.sensor.model == sensor_model::table) return;
     std::span<const calibration_point> points = confirmation_points(s);
     for (std::size_t k = 0; k < points.size(); ++k) {
         const calibration_point& p = points[k];
@@ -327,11 +327,11 @@ constexpr double loose_fit_fahrenheit = 2.0;
 
 std::vector<std::string> fit_notes(const request& s, bool rows_suspect, const table_fit* whole) {
     std::vector<std::string> notes;
-    if (rows_suspect || s.interpolate || s.model != sensor_model::table || s.table.size() > most_typed_rows) return notes;
-    table_fit fit = whole ? *whole : fit_table(s.table);
+    if (rows_suspect || s.interpolate || s.sensor.model != sensor_model::table || s.sensor.table.size() > most_typed_rows) return notes;
+    table_fit fit = whole ? *whole : fit_table(s.sensor.table);
     if (!(fit.largest * 1.8 >= loose_fit_fahrenheit) || fit.worst == no_row) return notes;
-    const calibration_point& p = s.table[fit.worst];
-    notes.push_back(s.table_source + ": the fit misses its rows by up to " + degrees(fit.largest * 1.8) + " (" +
+    const calibration_point& p = s.sensor.table[fit.worst];
+    notes.push_back(s.sensor.table_source + ": the fit misses its rows by up to " + degrees(fit.largest * 1.8) + " (" +
                     ohms(p.resistance) + ", " + degrees(kelvin_to_fahrenheit(p.temperature)) +
                     "); --interpolate makes the table follow the rows instead");
     return notes;

@@ -112,19 +112,19 @@ bool disowned(const std::vector<calibration_point>& rows, const std::vector<std:
 }
 
 std::string where(const request& s, std::size_t row) {
-    if (!s.group_rows.empty()) return "the group at count " + std::to_string(s.table_lines[row]);
-    return "line " + std::to_string(s.table_lines[row]);
+    if (!s.sensor.group_rows.empty()) return "the group at count " + std::to_string(s.sensor.table_lines[row]);
+    return "line " + std::to_string(s.sensor.table_lines[row]);
 }
 
 std::string row_text(const request& s, std::size_t row) {
-    if (!s.group_rows.empty()) return s.table_source + ", the group at count " + std::to_string(s.table_lines[row]) + ": ";
-    return s.table_source + ":" + std::to_string(s.table_lines[row]) + ": ";
+    if (!s.sensor.group_rows.empty()) return s.sensor.table_source + ", the group at count " + std::to_string(s.sensor.table_lines[row]) + ": ";
+    return s.sensor.table_source + ":" + std::to_string(s.sensor.table_lines[row]) + ": ";
 }
 
 // The findings for rows `out`, disowned by the fit `rest` of the others.
 void name_rows(const request& s, const std::vector<std::size_t>& out, const table_fit& rest, const table_fit& all,
                std::vector<std::string>& findings) {
-    const std::vector<calibration_point>& rows = s.table;
+    const std::vector<calibration_point>& rows = s.sensor.table;
     std::vector<std::size_t> sorted = out;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t row : sorted) {
@@ -144,8 +144,8 @@ void name_rows(const request& s, const std::vector<std::size_t>& out, const tabl
 
 std::vector<std::string> suspect_rows(const request& s, const table_fit* whole) {
     std::vector<std::string> findings;
-    const std::vector<calibration_point>& rows = s.table;
-    if (s.interpolate || s.model != sensor_model::table || rows.size() < fewest_rows || rows.size() > most_typed_rows)
+    const std::vector<calibration_point>& rows = s.sensor.table;
+    if (s.interpolate || s.sensor.model != sensor_model::table || rows.size() < fewest_rows || rows.size() > most_typed_rows)
         return findings;
     table_fit all = whole ? *whole : fit_table(rows);
     if (!(all.largest >= search_kelvin)) return findings;
@@ -186,7 +186,7 @@ std::vector<std::string> suspect_rows(const request& s, const table_fit* whole) 
         alike.insert(alike.begin(), best);
         std::sort(alike.begin() + 1, alike.end(),
                   [&](std::size_t a, std::size_t b) { return without[a].largest < without[b].largest; });
-        std::string finding = s.table_source + ": one row disagrees with the rest, and the rows cannot tell which: "
+        std::string finding = s.sensor.table_source + ": one row disagrees with the rest, and the rows cannot tell which: "
                                                "any of these explains it: ";
         for (std::size_t i = 0; i < alike.size(); ++i) {
             std::size_t k = alike[i];

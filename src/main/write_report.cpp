@@ -35,7 +35,7 @@ int read_back(outputs& o, const request& r, const read_action& read) {
 
 // --identify: which sensor and circuit explain the rows; a report, no table.
 int identify(outputs& o, const request& r) {
-    for (const std::string& note : r.notes) report(o, "note: " + note);
+    for (const std::string& note : r.sensor.notes) report(o, "note: " + note);
     write_console(o, identify_report(r));
     return finish_outputs(o);
 }
@@ -71,7 +71,7 @@ std::optional<int> judge_table(outputs& o, const request& r, const sensor_readin
     for (std::string& finding : check_settings(r, s.c, curve, rows_suspect, s.whole_fit()))
         findings.push_back(std::move(finding));
     for (const std::string& finding : findings) report_warning(o, finding);
-    for (const std::string& note : r.notes) report(o, "note: " + note);
+    for (const std::string& note : r.sensor.notes) report(o, "note: " + note);
     for (const std::string& note : fit_notes(r, rows_suspect, s.whole_fit())) report(o, "note: " + note);
     for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
     if (r.strict && !findings.empty()) {

@@ -70,8 +70,8 @@ std::string identify_report(const request& r) {
     measured_rows rows = measured_rows_of(r);
     bool circuit_rows = rows.quantity != row_quantity::ohms;
     bool fit = circuit_rows && !pull_up_given;
-    std::string text = "# thermtab: which sensor and which circuit explain " + r.table_source + " (" +
-                       std::to_string(rows.value.size()) + (r.group_rows.empty() ? " rows of " : " groups of ") +
+    std::string text = "# thermtab: which sensor and which circuit explain " + r.sensor.table_source + " (" +
+                       std::to_string(rows.value.size()) + (r.sensor.group_rows.empty() ? " rows of " : " groups of ") +
                        quantity_name(rows.quantity) + ")\n";
     if (circuit_rows) {
         std::string values = circuit_values(rows.on);
@@ -116,23 +116,23 @@ std::string identify_report(const request& r) {
     // Which circuit.
     double pull_up = rows.on.bias;
     std::string likely, pull_up_fault;
-    if (!r.second_values.empty()) {
+    if (!r.sensor.second_values.empty()) {
         // Rows measured both ways: each gives the pull-up for the circuit's supply.
         implied_pull_ups implied = implied_pull_ups_of(r);
-        wiring on = r.measured_wiring ? *r.measured_wiring : r.wired();
+        wiring on = r.sensor.measured_wiring ? *r.sensor.measured_wiring : r.wired();
         text += "# which circuit: the pull-up each row implies, its ohms and its " +
-                std::string(r.second_quantity == row_quantity::volts ? "volts" : "counts") + " read with " +
+                std::string(r.sensor.second_quantity == row_quantity::volts ? "volts" : "counts") + " read with " +
                 general_text(on.circuit.supply.value_or(on.circuit.adc_ref.value_or(5.0))) +
                 " V on the pull-up (each band from the row's ranges, or half its last digit)\n# line pull_up_lowest_ohm "
                 "pull_up_highest_ohm\n";
         for (std::size_t i = 0; i < implied.rows.size(); ++i)
-            text += row({std::to_string(r.table_lines[i]), ohms(implied.rows[i].low), ohms(implied.rows[i].high)});
+            text += row({std::to_string(r.sensor.table_lines[i]), ohms(implied.rows[i].low), ohms(implied.rows[i].high)});
         if (implied.agree) {
             text += "# together the rows imply a pull-up of " + ohms(implied.together.low) + " to " +
                     ohms(implied.together.high) + " ohm\n";
         } else {
             std::vector<std::string> lines;
-            for (std::size_t i : implied.disagreeing) lines.push_back("line " + std::to_string(r.table_lines[i]));
+            for (std::size_t i : implied.disagreeing) lines.push_back("line " + std::to_string(r.sensor.table_lines[i]));
             text += "# the rows do not agree on one pull-up: " + names(lines) + " lie outside the " + ohms(implied.rest.low) +
                     " to " + ohms(implied.rest.high) + " ohm the rest imply; a plain pull-up does not explain them\n";
         }

@@ -49,15 +49,15 @@ void write_point(report_texts& t, const request& s, const coefficients& c, const
         emit<";    % 10.3f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
         return;
     }
-    if (!s.group_rows.empty()) {
-        emit<";    % 10.0f % 9d % 9.2f">(t, OUT_ALL, s.table_values[i], static_cast<int>(s.group_rows[i]),
-                                      s.group_spread[i] * 1.8);
-    } else if (s.quantity == row_quantity::volts) {
-        emit<";    % 10.3f">(t, OUT_ALL, s.table_values[i]);
-    } else if (s.quantity == row_quantity::counts) {
-        emit<";    % 10.2f">(t, OUT_ALL, s.table_values[i]);
+    if (!s.sensor.group_rows.empty()) {
+        emit<";    % 10.0f % 9d % 9.2f">(t, OUT_ALL, s.sensor.table_values[i], static_cast<int>(s.sensor.group_rows[i]),
+                                      s.sensor.group_spread[i] * 1.8);
+    } else if (s.sensor.quantity == row_quantity::volts) {
+        emit<";    % 10.3f">(t, OUT_ALL, s.sensor.table_values[i]);
+    } else if (s.sensor.quantity == row_quantity::counts) {
+        emit<";    % 10.2f">(t, OUT_ALL, s.sensor.table_values[i]);
     }
-    if (s.quantity == row_quantity::ohms)
+    if (s.sensor.quantity == row_quantity::ohms)
         emit<";    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
     else
         emit<"    % 10.2f    % 10.2f   % 10.2f\n">(t, OUT_ALL, p.resistance, kelvin_to_fahrenheit(p.temperature), computed);
@@ -68,13 +68,13 @@ void write_columns(report_texts& t, const request& s) {
         emit<";         Volts    Input Temp     Computed\n">(t, OUT_ALL);
         return;
     }
-    if (!s.group_rows.empty())
+    if (!s.sensor.group_rows.empty())
         emit<";         Count      Rows    Spread">(t, OUT_ALL);  // a log's groups: the spread in °F
-    else if (s.quantity == row_quantity::volts)
+    else if (s.sensor.quantity == row_quantity::volts)
         emit<";         Volts">(t, OUT_ALL);
-    else if (s.quantity == row_quantity::counts)
+    else if (s.sensor.quantity == row_quantity::counts)
         emit<";         Count">(t, OUT_ALL);
-    if (s.quantity == row_quantity::ohms)
+    if (s.sensor.quantity == row_quantity::ohms)
         emit<";    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
     else
         emit<"    Resistance    Input Temp     Computed\n">(t, OUT_ALL);
@@ -90,15 +90,15 @@ double difference_at(const coefficients& c, const interpolation* rows, const cal
 // and root-mean-square differences.
 void write_confirmation(report_texts& t, const request& s, const coefficients& c, const interpolation* rows) {
     emit<";\n; Input data confirmation (2nd and 3rd columns had better be the same):\n;\n">(t, OUT_ALL);
-    if (s.measured_wiring) {
+    if (s.sensor.measured_wiring) {
         // Volts or counts: the circuit that turned them into ohms.
-        std::string on = circuit_values(*s.measured_wiring) + ", " + std::to_string(s.measured_bits) + "-bit converter" +
-                         (s.measured_on_given ? " (--measured-on; the stock board's for what it does not name)"
+        std::string on = circuit_values(*s.sensor.measured_wiring) + ", " + std::to_string(s.sensor.measured_bits) + "-bit converter" +
+                         (s.sensor.measured_on_given ? " (--measured-on; the stock board's for what it does not name)"
                                               : " (this board's own)");
         emit<"; Rows measured on: %s\n">(t, OUT_ALL, on);
     }
     std::span<const calibration_point> points = confirmation_points(s);
-    if (s.model != sensor_model::table) {
+    if (s.sensor.model != sensor_model::table) {
         write_columns(t, s);
         for (std::size_t i = 0; i < points.size(); ++i) write_point(t, s, c, rows, points, i);
         return;
@@ -128,7 +128,7 @@ void write_confirmation(report_texts& t, const request& s, const coefficients& c
         }
         std::sort(order.begin(), order.end());  // listed in table order, as a short table is
         double rms = std::sqrt(squares / static_cast<double>(points.size()));
-        std::string summary = std::to_string(points.size()) + (s.group_rows.empty() ? " rows" : " groups") +
+        std::string summary = std::to_string(points.size()) + (s.sensor.group_rows.empty() ? " rows" : " groups") +
                               "; largest difference " + fixed_text(largest, 3) +
                               " dF, root-mean-square " + fixed_text(rms, 3) + " dF. The " +
                               std::to_string(worst_rows) + " largest:";
@@ -157,8 +157,8 @@ void write_header(report_texts& t, const request& s, const coefficients& c, cons
         emit<";\n; Interpolated through %d rows (monotone cubic in %s); no Steinhart-Hart coefficients\n">(
             t, OUT_ALL, static_cast<int>(rows->x.size()), rows->volts ? "volts" : "ln R");
     else
-        emit<";\n; %s Steinhart-Hart coefficients: A=%g  B=%g  C=%g\n">(t, OUT_ALL, s.measured ? "Computed" : "Known", c.A, c.B, c.C);
-    if (s.measured) write_confirmation(t, s, c, rows);
+        emit<";\n; %s Steinhart-Hart coefficients: A=%g  B=%g  C=%g\n">(t, OUT_ALL, s.sensor.measured ? "Computed" : "Known", c.A, c.B, c.C);
+    if (s.sensor.measured) write_confirmation(t, s, c, rows);
     emit<"\n">(t, OUT_ALL);
     emit<"AIRDENFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(t, OUT_IAT);
     emit<"THERMFACTOR:\n\t\t\t; ADC - Temp (dF)\n">(t, OUT_CTS);

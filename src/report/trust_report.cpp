@@ -186,7 +186,7 @@ bias_report suggest_bias_report(const request& r, const coefficients& c) {
     }
     if (high > 215.0)
         text += "# above 215 °F the coolant byte reads 215 °F whatever the bias: the table holds no more\n";
-    if (r.measured && r.model != sensor_model::beta && !confirmation_points(r).empty()) {
+    if (r.sensor.measured && r.sensor.model != sensor_model::beta && !confirmation_points(r).empty()) {
         double coldest = 1e300, hottest = -1e300;
         for (const calibration_point& p : confirmation_points(r)) {
             coldest = std::min(coldest, kelvin_to_fahrenheit(p.temperature));

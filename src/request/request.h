@@ -130,13 +130,10 @@ inline bool console_shown(const action& a) {
     return false;
 }
 
-struct request {
-    // What the command line gave: the sensor as described; -C or -F.
-    sensor_description described = known_coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
-    char unit_given = 0;  // 'C' or 'F' once -C or -F has been read
-
-    // The sensor step's reading of `described` and its files: known
-    // coefficients, or, when `measured` is on, points to solve or fit.
+// The sensor as the sensor step reads it from its description and files:
+// known coefficients, or, when `measured` is on, points (kelvin, ohms) to
+// solve or fit, with where each came from and what they were read from.
+struct sensor_rows {
     double A = 0.00149031826;
     double B = 0.00022745952;
     double C = 1.1639e-07;
@@ -165,7 +162,6 @@ struct request {
     std::vector<double> table_values;            // the rows' volts or counts, in the order of `table` or `points`
     // --log: the rows are groups, one a count (`table_lines` holds the count):
     // how many rows each holds and the spread of their temperatures (kelvin).
-    bool log = false;
     std::vector<std::size_t> group_rows;
     std::vector<double> group_spread;
     row_quantity logged = row_quantity::ohms;  // what the log's own rows held, before the grouping
@@ -175,6 +171,19 @@ struct request {
     bool temperatures_given = false;  // -t was given
     // --points: no header unit and no -C or -F, so the rows were read as kelvin.
     bool kelvin_assumed = false;
+};
+
+struct request {
+    // What the command line gave: the sensor as described; -C or -F.
+    sensor_description described = known_coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
+    char unit_given = 0;  // 'C' or 'F' once -C or -F has been read
+
+    // --log: the --points rows are a datalog, to be grouped by count;
+    // --interpolate: the table follows the rows, no curve; --voltage-output:
+    // the sensor drives its own voltage, the rows are its volts.
+    bool log = false;
+    bool interpolate = false;
+    bool voltage_output = false;
 
     double bias = 2490.0;
     divider_circuit circuit;
@@ -184,21 +193,20 @@ struct request {
     std::optional<std::string> label = std::string("GM 121 463 12 sensor data.");
     bool label_given = false;
     bool strict = false;            // --strict: any finding of the checks ends the run
-    // --interpolate: the table follows the rows, no curve; --voltage-output:
-    // the sensor drives its own voltage, the rows are its volts.
-    bool interpolate = false;
-    bool voltage_output = false;
     action what;  // what the run does
     // What the command line itself gives cause to warn about; reported and
     // counted for --strict with the checks' findings.
     std::vector<std::string> command_line_findings;
     std::string program_name = "thermtab";
+
+    // The sensor as the sensor step read it from `described` and its files.
+    sensor_rows sensor;
 };
 
 // The points the confirmation block lists and the checks look at.
 inline std::span<const calibration_point> confirmation_points(const request& r) {
-    if (r.model == sensor_model::points) return r.points;
-    return r.table;
+    if (r.sensor.model == sensor_model::points) return r.sensor.points;
+    return r.sensor.table;
 }
 
 // A run that ends with the command line (help, the version, the list of

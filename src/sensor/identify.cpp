@@ -99,19 +99,19 @@ value_band reading_band(double v, row_quantity q) {
 measured_rows measured_rows_of(const request& r) {
     measured_rows rows;
     std::span<const calibration_point> points = confirmation_points(r);
-    rows.quantity = r.quantity;
-    bool log_counts = !r.group_rows.empty();
+    rows.quantity = r.sensor.quantity;
+    bool log_counts = !r.sensor.group_rows.empty();
     // A log of ohms, grouped by this board's counts, is still ohms: the
     // pull-up had no part in it.
-    if (log_counts && r.logged == row_quantity::ohms) rows.quantity = row_quantity::ohms;
-    rows.on = log_counts || !r.measured_wiring ? r.wired() : *r.measured_wiring;
-    rows.full_scale = r.quantity == row_quantity::volts ? rows.on.circuit.adc_ref.value_or(5.0)
+    if (log_counts && r.sensor.logged == row_quantity::ohms) rows.quantity = row_quantity::ohms;
+    rows.on = log_counts || !r.sensor.measured_wiring ? r.wired() : *r.sensor.measured_wiring;
+    rows.full_scale = r.sensor.quantity == row_quantity::volts ? rows.on.circuit.adc_ref.value_or(5.0)
                       : log_counts                       ? 255.0
-                                                         : std::ldexp(1.0, r.measured_bits) - 1.0;
+                                                         : std::ldexp(1.0, r.sensor.measured_bits) - 1.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        double v = rows.quantity == row_quantity::ohms ? points[i].resistance : r.table_values[i];
-        bool ranged = i < r.table_bands.size() && r.table_bands[i].low < r.table_bands[i].high;
-        value_band band = ranged ? r.table_bands[i] : reading_band(v, rows.quantity);
+        double v = rows.quantity == row_quantity::ohms ? points[i].resistance : r.sensor.table_values[i];
+        bool ranged = i < r.sensor.table_bands.size() && r.sensor.table_bands[i].low < r.sensor.table_bands[i].high;
+        value_band band = ranged ? r.sensor.table_bands[i] : reading_band(v, rows.quantity);
         rows.kelvin.push_back(points[i].temperature);
         rows.value.push_back(v);
         rows.low.push_back(band.low);
@@ -123,9 +123,9 @@ measured_rows measured_rows_of(const request& r) {
 implied_pull_ups implied_pull_ups_of(const request& r) {
     implied_pull_ups implied;
     std::span<const calibration_point> points = confirmation_points(r);
-    wiring on = r.measured_wiring ? *r.measured_wiring : r.wired();
-    double full = r.second_quantity == row_quantity::volts ? on.circuit.adc_ref.value_or(5.0)
-                                                           : std::ldexp(1.0, r.measured_bits) - 1.0;
+    wiring on = r.sensor.measured_wiring ? *r.sensor.measured_wiring : r.wired();
+    double full = r.sensor.second_quantity == row_quantity::volts ? on.circuit.adc_ref.value_or(5.0)
+                                                           : std::ldexp(1.0, r.sensor.measured_bits) - 1.0;
     // The pull-up at which a sensor of `ohms` reads `reading`: the reading
     // falls as the pull-up rises.
     auto pull_up_at = [&](double ohms, double reading) {
@@ -138,13 +138,13 @@ implied_pull_ups implied_pull_ups_of(const request& r) {
         }
         return std::exp((low + high) / 2.0);
     };
-    for (std::size_t i = 0; i < points.size() && i < r.second_values.size(); ++i) {
-        value_band ohms = i < r.table_bands.size() && r.table_bands[i].low < r.table_bands[i].high
-                              ? r.table_bands[i]
+    for (std::size_t i = 0; i < points.size() && i < r.sensor.second_values.size(); ++i) {
+        value_band ohms = i < r.sensor.table_bands.size() && r.sensor.table_bands[i].low < r.sensor.table_bands[i].high
+                              ? r.sensor.table_bands[i]
                               : reading_band(points[i].resistance, row_quantity::ohms);
-        value_band read = r.second_values[i].low < r.second_values[i].high
-                              ? r.second_values[i]
-                              : reading_band(r.second_values[i].low, r.second_quantity);
+        value_band read = r.sensor.second_values[i].low < r.sensor.second_values[i].high
+                              ? r.sensor.second_values[i]
+                              : reading_band(r.sensor.second_values[i].low, r.sensor.second_quantity);
         implied.rows.push_back({pull_up_at(ohms.low, read.high), pull_up_at(ohms.high, read.low)});
     }
     if (implied.rows.empty()) return implied;
@@ -181,16 +181,16 @@ implied_pull_ups implied_pull_ups_of(const request& r) {
 
 coefficients preset_coefficients(const sensor_preset& p) {
     request r;
-    r.measured = true;
+    r.sensor.measured = true;
     std::vector<calibration_point> points;
     for (const preset_point& q : p.points)
         points.push_back({p.unit == 'C' ? celsius_to_kelvin(q.temperature) : fahrenheit_to_kelvin(q.temperature),
                           q.resistance});
     if (points.size() == 3) {
-        std::copy(points.begin(), points.end(), r.points.begin());
+        std::copy(points.begin(), points.end(), r.sensor.points.begin());
     } else {
-        r.model = sensor_model::table;
-        r.table = points;
+        r.sensor.model = sensor_model::table;
+        r.sensor.table = points;
     }
     return solve_coefficients(r);
 }

@@ -73,10 +73,10 @@ int read_table(step& s, const points_table& table, std::FILE* input, read_rows& 
     got.header_line = reader.header_line();
     got.ratios = reader.ratios();
     got.quantity = reader.quantity();
-    s.r.table_bands = reader.take_bands();
+    s.r.sensor.table_bands = reader.take_bands();
     if (reader.both()) {
-        s.r.second_quantity = reader.second_quantity();
-        s.r.second_values = reader.take_second();
+        s.r.sensor.second_quantity = reader.second_quantity();
+        s.r.sensor.second_values = reader.take_second();
     }
     return parse_accepted;
 }
@@ -85,15 +85,15 @@ int read_table(step& s, const points_table& table, std::FILE* input, read_rows& 
 // exactly, as the same -t and -r would be; more are fitted. `lines` and
 // `source` say where each came from, for messages.
 void use_points(request& r, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
-    r.measured = true;
-    r.temperatures_given = true;
-    r.table_lines = std::move(lines);
-    r.table_source = std::move(source);
+    r.sensor.measured = true;
+    r.sensor.temperatures_given = true;
+    r.sensor.table_lines = std::move(lines);
+    r.sensor.table_source = std::move(source);
     if (points.size() == 3) {
-        std::copy(points.begin(), points.end(), r.points.begin());
+        std::copy(points.begin(), points.end(), r.sensor.points.begin());
     } else {
-        r.model = sensor_model::table;
-        r.table = std::move(points);
+        r.sensor.model = sensor_model::table;
+        r.sensor.table = std::move(points);
     }
 }
 
@@ -121,7 +121,7 @@ void note_stock_keys(request& r, const measured_on_given& given, const wiring& o
     };
     for (const auto& k : keys)
         if (!named(k.key) && k.stock != k.board)
-            r.notes.push_back("--measured-on: the rows are read as measured with " + std::string(k.key) + " " + k.stock +
+            r.sensor.notes.push_back("--measured-on: the rows are read as measured with " + std::string(k.key) + " " + k.stock +
                               " (the stock board's); this board has " + k.board + ": give " + k.key +
                               "= if they were measured on it");
 }
@@ -142,9 +142,9 @@ int measuring_circuit(step& s, const points_table& table) {
     }
     if (on.circuit.divider_top.has_value() != on.circuit.divider_bottom.has_value())
         return s.refuse("--measured-on needs both divider-top and divider-bottom, or neither");
-    r.measured_wiring = on;
-    r.measured_bits = bits;
-    r.measured_on_given = table.measured_on.has_value();
+    r.sensor.measured_wiring = on;
+    r.sensor.measured_bits = bits;
+    r.sensor.measured_on_given = table.measured_on.has_value();
     return parse_accepted;
 }
 
@@ -154,12 +154,12 @@ int measuring_circuit(step& s, const points_table& table) {
 int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
     if (int status = measuring_circuit(s, table); status != parse_accepted) return status;
     request& r = s.r;
-    const wiring on = *r.measured_wiring;
+    const wiring on = *r.sensor.measured_wiring;
     bool volts = got.quantity == row_quantity::volts;
-    double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, r.measured_bits) - 1.0;
+    double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, r.sensor.measured_bits) - 1.0;
     std::size_t refused = 0, first = 0, kept = 0;
-    r.table_values.clear();
-    r.table_values.reserve(got.rows.size());
+    r.sensor.table_values.clear();
+    r.sensor.table_values.reserve(got.rows.size());
     for (std::size_t i = 0; i < got.rows.size(); ++i) {
         double value = got.rows[i].resistance;
         double ohms = adc_to_resistance(on, value, full);
@@ -167,7 +167,7 @@ int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
             if (refused++ == 0) first = i;
             continue;  // refused below; a log holds what a sensor unplugged during it gave: left out, and said
         }
-        r.table_values.push_back(value);
+        r.sensor.table_values.push_back(value);
         if (r.log) {
             got.rows[kept] = {got.rows[i].temperature, ohms};
             got.lines[kept++] = got.lines[i];
@@ -179,7 +179,7 @@ int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
         got.rows.resize(kept);
         got.lines.resize(kept);
         if (refused > 0)
-            r.notes.push_back(std::to_string(refused) + (refused == 1 ? " row" : " rows") + " of " +
+            r.sensor.notes.push_back(std::to_string(refused) + (refused == 1 ? " row" : " rows") + " of " +
                               source_name(got.source) + " no sensor on the circuit can give (0 or full "
                               "scale: unplugged or shorted during the log) left out");
     } else if (refused > 0) {
@@ -190,7 +190,7 @@ int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
                                      "scale, or past what the circuit gives); " +
                                   std::to_string(refused) + (refused == 1 ? " row is" : " rows are") + " so");
     }
-    r.quantity = got.quantity;
+    r.sensor.quantity = got.quantity;
     return parse_accepted;
 }
 
@@ -246,7 +246,7 @@ int group_log(step& st, read_rows& got) {
                                   " that are not cut short by its ends, but a table needs 3 or more");
     std::vector<calibration_point> groups;
     std::vector<int> counts;
-    s.table_values.clear();
+    s.sensor.table_values.clear();
     for (int b : kept) {
         double* first = temperatures.data() + start[b];
         std::size_t n = rows[b];
@@ -256,18 +256,18 @@ int group_log(step& st, read_rows& got) {
         auto [low, high] = std::minmax_element(first, first + n);
         groups.push_back({median, adc_to_resistance(run, b)});
         counts.push_back(b);
-        s.table_values.push_back(b);
-        s.group_rows.push_back(n);
-        s.group_spread.push_back(*high - *low);
+        s.sensor.table_values.push_back(b);
+        s.sensor.group_rows.push_back(n);
+        s.sensor.group_spread.push_back(*high - *low);
     }
     std::string source = source_name(got.source);
     if (outside > 0)
-        s.notes.push_back(std::to_string(outside) + (outside == 1 ? " row" : " rows") + " of " + source +
+        s.sensor.notes.push_back(std::to_string(outside) + (outside == 1 ? " row" : " rows") + " of " + source +
                           " fall on count 0 or 255 of this circuit (sensor failures) and are left out");
     std::string listed;
     for (std::size_t k = 0; k < cut.size(); ++k)
         listed += (k == 0 ? "" : k + 1 == cut.size() ? " and " : ", ") + std::to_string(cut[k]);
-    s.notes.push_back(source + ": " + std::to_string(got.rows.size() - outside) + " rows in " +
+    s.sensor.notes.push_back(source + ": " + std::to_string(got.rows.size() - outside) + " rows in " +
                       std::to_string(kept.size()) + " groups, one a count, each at its rows' median temperature" +
                       (cut.empty() ? std::string()
                                    : "; " + std::to_string(cut.size()) + (cut.size() == 1 ? " group" : " groups") +
@@ -275,10 +275,10 @@ int group_log(step& st, read_rows& got) {
                                          (cut.size() == 1 ? " " : "s ") + listed + ")"));
     got.rows = std::move(groups);
     got.lines = std::move(counts);
-    s.logged = got.quantity;
-    s.quantity = row_quantity::counts;
-    s.table_bands.clear();  // a group's count stands for its rows, not for a cell's range
-    s.second_values.clear();
+    s.sensor.logged = got.quantity;
+    s.sensor.quantity = row_quantity::counts;
+    s.sensor.table_bands.clear();  // a group's count stands for its rows, not for a cell's range
+    s.sensor.second_values.clear();
     return parse_accepted;
 }
 
@@ -299,7 +299,7 @@ int use_table(step& s, const points_table& table, std::FILE* input) {
                                       ", but -" + unit + " says " + unit_name(unit));
         unit = got.header_unit == 'K' ? 0 : got.header_unit;
     }
-    r.kelvin_assumed = unit == 0 && got.header_unit == 0;
+    r.sensor.kelvin_assumed = unit == 0 && got.header_unit == 0;
     for (std::size_t i = 0; i < got.rows.size(); ++i) {
         calibration_point& row = got.rows[i];
         double t = to_kelvin(unit, row.temperature);
@@ -314,12 +314,12 @@ int use_table(step& s, const points_table& table, std::FILE* input) {
             return s.refuse("--voltage-output needs a --points table of the sender's volts, its header naming them "
                             "(as U[V])");
         if (table.measured_on) return s.refuse("--voltage-output takes no --measured-on: the rows are the sender's own volts");
-        r.quantity = row_quantity::volts;
-        r.table_values.clear();
-        for (const calibration_point& row : got.rows) r.table_values.push_back(row.resistance);
+        r.sensor.quantity = row_quantity::volts;
+        r.sensor.table_values.clear();
+        for (const calibration_point& row : got.rows) r.sensor.table_values.push_back(row.resistance);
     } else if (got.quantity != row_quantity::ohms) {
         if (int status = rows_to_ohms(s, table, got); status != parse_accepted) return status;
-    } else if (!r.second_values.empty()) {
+    } else if (!r.sensor.second_values.empty()) {
         // Rows measured both ways: the ohms make the table; their volts or counts were read on this circuit.
         if (int status = measuring_circuit(s, table); status != parse_accepted) return status;
     } else if (table.measured_on) {
@@ -340,24 +340,24 @@ int read_sensor_files(request& r, ending& e, std::FILE* input) {
         step& s;
         std::FILE* input;
         int operator()(const known_coefficients& k) const {
-            s.r.A = k.A;
-            s.r.B = k.B;
-            s.r.C = k.C;
+            s.r.sensor.A = k.A;
+            s.r.sensor.B = k.B;
+            s.r.sensor.C = k.C;
             return parse_accepted;
         }
         int operator()(const three_points& p) const {
-            s.r.measured = true;
-            s.r.points = p.points;
-            s.r.temperatures_given = p.temperatures_given;
+            s.r.sensor.measured = true;
+            s.r.sensor.points = p.points;
+            s.r.sensor.temperatures_given = p.temperatures_given;
             return parse_accepted;
         }
         int operator()(const points_table& t) const { return use_table(s, t, input); }
         int operator()(const beta_sensor& b) const {
-            s.r.measured = true;
-            s.r.temperatures_given = true;
-            s.r.model = sensor_model::beta;
-            s.r.beta = b.beta;
-            s.r.table = {{b.t0, b.r0}};
+            s.r.sensor.measured = true;
+            s.r.sensor.temperatures_given = true;
+            s.r.sensor.model = sensor_model::beta;
+            s.r.sensor.beta = b.beta;
+            s.r.sensor.table = {{b.t0, b.r0}};
             return parse_accepted;
         }
         int operator()(const preset_sensor& p) const {
@@ -379,8 +379,8 @@ sensor_reading read_sensor(const request& r) {
     sensor_reading s;
     if (r.interpolate) {
         s.rows = interpolate_rows(r);
-    } else if (r.measured && r.model == sensor_model::table) {
-        s.fit = fit_table(r.table);
+    } else if (r.sensor.measured && r.sensor.model == sensor_model::table) {
+        s.fit = fit_table(r.sensor.table);
         s.c = s.fit->c;
     } else {
         s.c = solve_coefficients(r);

@@ -18,16 +18,16 @@ double resistance_to_fahrenheit(const coefficients& s, double ohms) {
 }
 
 coefficients solve_coefficients(const request& s) {
-    if (!s.measured) return {s.A, s.B, s.C};
-    if (s.model != sensor_model::points) {
-        return s.model == sensor_model::table ? fit_coefficients(s.table)
-                                              : beta_coefficients(s.beta, s.table[0].resistance, s.table[0].temperature);
+    if (!s.sensor.measured) return {s.sensor.A, s.sensor.B, s.sensor.C};
+    if (s.sensor.model != sensor_model::points) {
+        return s.sensor.model == sensor_model::table ? fit_coefficients(s.sensor.table)
+                                              : beta_coefficients(s.sensor.beta, s.sensor.table[0].resistance, s.sensor.table[0].temperature);
     }
     double l[3], p[3], y[3];
     for (int k = 0; k < 3; ++k) {
-        l[k] = std::log(s.points[k].resistance);
+        l[k] = std::log(s.sensor.points[k].resistance);
         p[k] = std::pow(l[k], 3.0);
-        y[k] = 1.0 / s.points[k].temperature;
+        y[k] = 1.0 / s.sensor.points[k].temperature;
     }
     // Elimination with point 1 as the reference; each product is formed
     // before it is divided by d31.
