@@ -24,7 +24,8 @@ TEST_F(EndToEnd, ToleranceAndSuggestBias) {
         {{"--tolerance", "1,1,1,1"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1,1,1,1\"\n" + try_help},
         {{"--tolerance", "1,1%%"}, 2, "thermtab: --tolerance needs R25,B[,BIAS]: percentages, each 0 or more, not \"1,1%%\"\n" + try_help},
         {{"--suggest-bias", "-40,130"}, 2,
-         "thermtab: --suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, not \"-40,130\"\n" + try_help},
+         "thermtab: --suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, or plain with -C or "
+         "-F, not \"-40,130\"\n" + try_help},
         {{"--suggest-bias", "130C,-40C"}, 2, "thermtab: --suggest-bias needs LOW below HIGH, not \"130C,-40C\"\n" + try_help},
         {{"--suggest-bias", "-200C,400C"}, 2,
          "thermtab: --suggest-bias: no standard bias from 100 ohm to 1 Mohm reads -200.00 to 400.00 °C with this sensor "
@@ -100,5 +101,27 @@ TEST_F(EndToEnd, ToleranceAndSuggestBias) {
 
 // What --read and --check say of files that are not what they should be,
 // each as a user meets it: the file as it is made, the command, what is said.
+
+// The unit -C or -F names serves --suggest-bias's plain numbers, wherever
+// it stands; a unit written on a number still holds.
+TEST_F(EndToEnd, SuggestBiasTakesTheUnitOfCOrF) {
+    const std::string celsius = run({"--suggest-bias", "40C,120C"}).out;
+    const std::string fahrenheit = run({"--suggest-bias", "104F,248F"}).out;
+    ASSERT_NE(celsius, "");
+    const struct {
+        std::vector<std::string> args;
+        const std::string* same_as;
+    } cases[] = {
+        {{"-C", "--suggest-bias", "40,120"}, &celsius},
+        {{"--suggest-bias", "40,120", "-C"}, &celsius},
+        {{"-F", "--suggest-bias", "104,248"}, &fahrenheit},
+        {{"-F", "--suggest-bias", "40C,120C"}, &celsius},
+    };
+    for (const auto& c : cases) {
+        outcome o = run(c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, *c.same_as) << c.args[0] << " " << c.args[1];
+    }
+}
 
 }  // namespace

@@ -421,6 +421,25 @@ TEST_F(EndToEnd, UsageExampleByOtherRoutes) {
 // stated, all 256 rows; from a file or from standard input alike.
 const std::string ceiling_note = "thermtab: note: the coolant table tops out at 215 °F from count 70 on (";
 
+// The ceiling is the coolant byte's: a run that makes no coolant table
+// (the air table alone, the console table, --tolerance) does not mention it.
+TEST_F(EndToEnd, TheCoolantCeilingIsNotedOnlyWithACoolantTable) {
+    const struct {
+        std::vector<std::string> args;
+        bool noted;
+    } cases[] = {
+        {{"--sensor", "10k-b4050", "-c"}, true},
+        {{"--sensor", "10k-b4050", "-c", "--check"}, true},
+        {{"--sensor", "10k-b4050", "-i"}, false},
+        {{"--sensor", "10k-b4050"}, false},
+        {{"--sensor", "10k-b4050", "--tolerance", "1,1"}, false},
+    };
+    for (const auto& c : cases) {
+        outcome o = run(c.args);
+        EXPECT_EQ(o.err.find("tops out at 215 °F") != std::string::npos, c.noted) << c.args.back() << o.err;
+    }
+}
+
 TEST_F(EndToEnd, PublishedTableFromFileOrStandardInput) {
     // Murata NCP15XH103 (10 kOhm, B 3380) R-T table, as carried in the Linux
     // kernel's drivers/hwmon/ntc_thermistor.c: temperature (°C), resistance.
@@ -437,6 +456,9 @@ TEST_F(EndToEnd, PublishedTableFromFileOrStandardInput) {
     // about 953 ohm by the table, which count 70 (941 ohm) is just past.
     EXPECT_EQ(o.err.substr(0, ceiling_note.size()), ceiling_note) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+    // What a tuner can do about it is said with it.
+    EXPECT_NE(o.err.find("the controller reads 215 °F for anything hotter: set fan and overheat thresholds below "
+                         "215 °F (no bias or sensor lifts this)\n"), std::string::npos) << o.err;
     std::string coolant = file("thermfactor.inc"), air = file("airdenfactor.inc");
     for (const std::string* text : {&coolant, &air}) {
         std::istringstream in(*text);
@@ -893,8 +915,17 @@ TEST_F(EndToEnd, SensorListAndUnknownNames) {
     outcome o = run({"--sensor", "list"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.out.substr(0, 4), "gm  ");
+    EXPECT_EQ(o.out.substr(0, 11), "gm         ");
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 8);  // every line of sensors.csv
+    o = run({"--sensor=list=BMW"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.substr(0, 5), "bmw  ");
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 3);
+    o = run({"--sensor", "list=bosh"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "thermtab: unknown sensor \"bosh\"; the nearest: bosch-2k5 ('thermtab --sensor list' shows them "
+                     "all)\n" + try_help);
     o = run({"--sensor", "chrysller", "-c"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "thermtab: unknown sensor \"chrysller\"; the nearest: chrysler ('thermtab --sensor list' shows "

@@ -1,6 +1,7 @@
 // Sensor presets and the circuit between the sensor and the ADC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,19 +111,55 @@ TEST(Presets, NamesAreTakenInAnyCaseAndRefusedWithTheNearest) {
     EXPECT_EQ(nearest_presets("xxxxxxxxxxxxxxx"), std::vector<std::string_view>{});
 }
 
-TEST(Presets, ListShowsEveryPresetWithItsSource) {
+TEST(Presets, ListShowsEveryPresetOnAShortLineAndOneWhole) {
     std::string list = preset_list();
-    list.insert(list.begin(), '\n');
-    std::size_t lines = 0;
-    for (char c : list) lines += c == '\n';
-    EXPECT_EQ(lines, sensor_presets().size() + 1);
-    for (const sensor_preset& p : sensor_presets()) {
-        std::string start = std::string(p.id) + "  " + std::string(p.description) + "; points (";
-        EXPECT_NE(list.find("\n" + start), std::string::npos) << p.id;
-        EXPECT_NE(list.find("; source: " + std::string(p.source) + "\n"), std::string::npos) << p.id;
+    std::size_t lines = 0, start = 0;
+    for (std::size_t end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++lines;
+        EXPECT_LT(end - start, 100u) << list.substr(start, end - start);
     }
-    EXPECT_NE(list.find("gm  GM coolant/air temperature sensor (two-wire NTC, about 3.5 kOhm at 20 C); points (°C, ohm): "
-                        "-40:100000 40:1459 130:70; source: "),
+    EXPECT_EQ(lines, sensor_presets().size());
+    EXPECT_EQ(list.substr(0, list.find('\n') + 1),
+              "gm         GM coolant/air temperature sensor (two-wire NTC, about 3.5 kOhm at 20 C)\n");
+    for (const sensor_preset& p : sensor_presets()) {
+        std::string whole = preset_text(p);
+        EXPECT_EQ(whole.substr(0, p.id.size() + 2 + p.description.size()),
+                  std::string(p.id) + "  " + std::string(p.description)) << p.id;
+        EXPECT_NE(whole.find("\nsource: " + std::string(p.source) + "\n"), std::string::npos) << p.id;
+    }
+    EXPECT_EQ(preset_text(*find_preset("gm")),
+              "gm  GM coolant/air temperature sensor (two-wire NTC, about 3.5 kOhm at 20 C)\n"
+              "points (°C, ohm): -40:100000 40:1459 130:70\n"
+              "source: rusefi/rusefi firmware/controllers/sensors/thermistors.cpp, setGmCltSensor(): "
+              "{-40, 40, 130, 100000, 1459, 70}\n");
+}
+
+// What --help says of the built-in sensor against --sensor gm, worked out
+// again in long double from the published points and the built-in
+// coefficients.
+TEST(Presets, TheBuiltInSensorAndGmPartAsHelpSays) {
+    const preset_point gm[3] = {{-40, 100000}, {40, 1459}, {130, 70}};
+    long double A, B, C;
+    cramer(gm, 'C', A, B, C);
+    auto fahrenheit = [](long double a, long double b, long double c, long double ohms) {
+        long double l = std::log(ohms);
+        return (1 / (a + b * l + c * l * l * l) - 273.15L) * 9 / 5 + 32;
+    };
+    const long double bA = 0.00149031826L, bB = 0.00022745952L, bC = 1.1639e-07L;
+    long double below = 0, at_212 = 0;
+    for (long double l = std::log(10.0L); l < std::log(200000.0L); l += 1e-4L) {
+        long double ohms = std::exp(l);
+        long double built_in = fahrenheit(bA, bB, bC, ohms), gm_f = fahrenheit(A, B, C, ohms);
+        if (built_in >= -40 && built_in <= 110) below = std::max(below, std::fabs(built_in - gm_f));
+        if (std::fabs(built_in - 212) < 0.01L) at_212 = built_in - gm_f;
+    }
+    EXPECT_LT(below, 0.3L);
+    EXPECT_NEAR(static_cast<double>(at_212), 2.4, 0.05);
+    EXPECT_NEAR(static_cast<double>(fahrenheit(bA, bB, bC, 177)), 211.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(fahrenheit(A, B, C, 177)), 208.6, 0.05);
+    EXPECT_NEAR(static_cast<double>(fahrenheit(A, B, C, 70)), 266.0, 0.05);  // its hottest point, 130 C
+    std::string help = long_options_help();
+    EXPECT_NE(help.find("at\n  177 ohm the built-in reads 211.0 F, --sensor gm 208.6 F (2.4 F apart at\n  212 F)"),
               std::string::npos);
 }
 
@@ -200,7 +237,7 @@ TEST(Circuit, CountsItCannotProduceAreFailures) {
     coefficients c = solve_coefficients(s);
     table_curve curve = compute_curve(c, s.wired());
     for (int n = 0; n <= 255; ++n) EXPECT_EQ(curve.failure[n], n == 0 || n >= 238) << n;
-    std::vector<std::string> notes = table_notes(curve);
+    std::vector<std::string> notes = table_notes(curve, true);
     ASSERT_GE(notes.size(), 1u);
     EXPECT_EQ(notes[0], "17 counts (238–254) cannot come from this circuit: they are sensor failures in the tables");
     EXPECT_EQ(check_settings(s, c, curve), std::vector<std::string>{});  // the rest of the curve is sound

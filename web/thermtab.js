@@ -326,6 +326,17 @@
 
   const presetAbout = {};
 
+  // A sensor's points and source, from --sensor list=ID when it is first shown.
+  function aboutPreset(id) {
+    if (!id || !presetNames.has(id)) return "";
+    if (!(id in presetAbout)) {
+      const lines = run(["--sensor", "list=" + id]).console.split("\n").filter(Boolean);
+      presetAbout[id] = lines.slice(1).join("; ");
+    }
+    return presetAbout[id];
+  }
+  const presetNames = new Set();
+
   function showPreset(ch, id) {
     const select = ch.el("preset");
     if (id && ![...select.options].some((o) => o.value === id)) {
@@ -336,7 +347,7 @@
       select.appendChild(option);
     }
     if (id) select.value = id;
-    ch.el("preset-about").textContent = presetAbout[select.value] || "";
+    ch.el("preset-about").textContent = aboutPreset(select.value);
   }
 
   // ---- Rendering ----------------------------------------------------------
@@ -938,12 +949,12 @@
       }
     const presets = run(["--sensor", "list"]).console.split("\n").filter(Boolean);
     for (const line of presets) {
-      const id = line.split("  ")[0];
+      const id = line.slice(0, line.indexOf(" "));
       const option = document.createElement("option");
       option.value = id;
-      option.textContent = line.split(";")[0];
+      option.textContent = id + "  " + line.slice(id.length).trim();
       $("preset").appendChild(option);
-      presetAbout[id] = line.slice(line.indexOf(";") + 1).trim();
+      presetNames.add(id);
     }
     // The air sensor's fields: the coolant's, each id with "air-" before it.
     const airFields = document.querySelector("#coolant-channel .fieldsets").cloneNode(true);

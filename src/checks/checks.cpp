@@ -313,7 +313,9 @@ void note_coolant_ceiling(const table_curve& curve, std::vector<std::string>& no
         if (step < useful_step)
             notes.push_back("the coolant table tops out at 215 °F from count " + std::to_string(hotter) +
                             " on (" + degrees(curve.fahrenheit[hotter]) + "), where the sensor still reads " +
-                            degrees(step) + " a count; the byte cannot hold more");
+                            degrees(step) + " a count; the byte cannot hold more, so the controller reads "
+                            "215 °F for anything hotter: set fan and overheat thresholds below 215 °F (no bias or "
+                            "sensor lifts this)");
         return;
     }
 }
@@ -337,10 +339,10 @@ std::vector<std::string> fit_notes(const request& s, bool rows_suspect, const ta
     return notes;
 }
 
-std::vector<std::string> table_notes(const table_curve& curve) {
+std::vector<std::string> table_notes(const table_curve& curve, bool coolant_table) {
     std::vector<std::string> notes;
     note_unproducible_counts(curve, notes);
-    note_coolant_ceiling(curve, notes);
+    if (coolant_table) note_coolant_ceiling(curve, notes);
     return notes;
 }
 

@@ -22,9 +22,9 @@ std::vector<std::string> check_settings(const request& r, const coefficients& c,
                                         bool& rows_suspect, const table_fit* fit = nullptr);
 
 // Facts about the tables that are no fault (counts the circuit cannot
-// produce, a coolant table that tops out while the sensor still reads): said
-// as notes, never a reason for --strict.
-std::vector<std::string> table_notes(const table_curve& curve);
+// produce, and where a coolant table is made, one that tops out while the
+// sensor still reads): said as notes, never a reason for --strict.
+std::vector<std::string> table_notes(const table_curve& curve, bool coolant_table);
 
 // A fitted table that misses its rows by two bytes or more, where
 // --interpolate would follow them: said as a note, unless rows are suspect

@@ -73,7 +73,7 @@ std::optional<int> judge_table(outputs& o, const request& r, const sensor_readin
     for (const std::string& finding : findings) report_warning(o, finding);
     for (const std::string& note : r.sensor.notes) report(o, "note: " + note);
     for (const std::string& note : fit_notes(r, rows_suspect, s.whole_fit())) report(o, "note: " + note);
-    for (const std::string& note : table_notes(curve)) report(o, "note: " + note);
+    for (const std::string& note : table_notes(curve, tables_of(r.what).coolant)) report(o, "note: " + note);
     if (r.strict && !findings.empty()) {
         // Nothing is written: no table, no console report.
         report(o, "--strict: nothing was written");

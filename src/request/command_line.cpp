@@ -59,6 +59,7 @@ struct request_reader : request {
     std::optional<sensor_candidate> candidate;
     bool pull_up_given = false;
     std::optional<std::array<double, 3>> tolerance;           // --tolerance, as fractions
+    std::optional<std::string> suggest_text;                  // --suggest-bias as given
     std::optional<std::pair<double, double>> suggest_range;   // --suggest-bias, °F
     char suggest_unit = 'F';
     std::optional<double> dissipation;                        // --dissipation, mW/K
@@ -323,15 +324,25 @@ int read_beta_option(request_reader& s, parse_state& state, const char* arg, con
     return parse_accepted;
 }
 
-int read_sensor_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
-    if (std::strcmp(value, "list") == 0) return print_and_end(s, preset_list());
-    if (int status = describe_sensor(s, state, "--sensor", arg); status != parse_accepted) return status;
-    state.preset = find_preset(value);
-    if (state.preset) return parse_accepted;
+// A name --sensor does not know, refused with the nearest it does.
+int unknown_sensor(request_reader& s, std::string_view value) {
     std::string message = "unknown sensor \"" + std::string(value) + "\"";
     std::vector<std::string_view> nearest = nearest_presets(value);
     for (std::size_t i = 0; i < nearest.size(); ++i) message.append(i == 0 ? "; the nearest: " : ", ").append(nearest[i]);
     return reject_long(s, message + " ('thermtab --sensor list' shows them all)");
+}
+
+// --sensor NAME; --sensor list shows them all, --sensor list=NAME one whole.
+int read_sensor_option(request_reader& s, parse_state& state, const char* arg, const char* value) {
+    std::string_view text(value);
+    if (text == "list") return print_and_end(s, preset_list());
+    if (text.substr(0, 5) == "list=") {
+        const sensor_preset* shown = find_preset(text.substr(5));
+        return shown ? print_and_end(s, preset_text(*shown)) : unknown_sensor(s, text.substr(5));
+    }
+    if (int status = describe_sensor(s, state, "--sensor", arg); status != parse_accepted) return status;
+    state.preset = find_preset(value);
+    return state.preset ? parse_accepted : unknown_sensor(s, text);
 }
 
 // --supply, --adc-ref, --divider, --parallel, --series: what is wired.
@@ -441,11 +452,14 @@ int read_tolerance_option(request_reader& s, const char* value) {
 }
 
 // A temperature with its unit, "-40C", "250F", "300K" (or °C, °F), in °F;
-// `unit` says which it was ('C', 'F' or 'K').
-bool read_temperature_with_unit(std::string_view text, double& fahrenheit, char& unit) {
+// `unit` says which it was ('C', 'F' or 'K'). A plain number takes the unit
+// of -C or -F (`given`), when there is one.
+bool read_temperature_with_unit(std::string_view text, char given, double& fahrenheit, char& unit) {
     std::string number(text);
     unit = 0;
-    if (!number.empty()) {
+    if (!number.empty() && (is_digit(number.back()) || number.back() == '.')) {
+        unit = given;
+    } else if (!number.empty()) {
         unit = static_cast<char>(number.back());
         number.pop_back();
         if (number.size() >= 2 && number.compare(number.size() - 2, 2, "\xC2\xB0") == 0) number.resize(number.size() - 2);
@@ -459,17 +473,26 @@ bool read_temperature_with_unit(std::string_view text, double& fahrenheit, char&
     return std::isfinite(fahrenheit) && (unit != 'K' || t > 0.0);
 }
 
-// --suggest-bias LOW,HIGH: each with its unit; the report speaks LOW's.
+// --suggest-bias LOW,HIGH: read once the arguments are all read, as -C or -F
+// may follow it and give plain numbers their unit.
 int read_suggest_bias_option(request_reader& s, const char* value) {
+    s.suggest_text = value;
+    return parse_accepted;
+}
+
+// LOW,HIGH each with its unit, or plain in the unit of -C or -F; the report
+// speaks LOW's.
+int read_suggest_range(request_reader& s) {
+    if (!s.suggest_text) return parse_accepted;
+    const std::string& value = *s.suggest_text;
     std::vector<std::string_view> parts = list_parts(value);
     double low = 0.0, high = 0.0;
     char low_unit = 0, high_unit = 0;
-    if (parts.size() != 2 || !read_temperature_with_unit(parts[0], low, low_unit) ||
-        !read_temperature_with_unit(parts[1], high, high_unit))
-        return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, not \"" +
-                                  std::string(value) + "\"");
-    if (!(low < high))
-        return reject_long(s, "--suggest-bias needs LOW below HIGH, not \"" + std::string(value) + "\"");
+    if (parts.size() != 2 || !read_temperature_with_unit(parts[0], s.unit_given, low, low_unit) ||
+        !read_temperature_with_unit(parts[1], s.unit_given, high, high_unit))
+        return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, or "
+                              "plain with -C or -F, not \"" + value + "\"");
+    if (!(low < high)) return reject_long(s, "--suggest-bias needs LOW below HIGH, not \"" + value + "\"");
     s.suggest_range = {low, high};
     s.suggest_unit = low_unit;
     return parse_accepted;
@@ -575,8 +598,9 @@ constexpr long_option long_options[] = {
          return read_beta_option(s, state, arg, value);
      }},
     {{"sensor", "NAME", sensor_group,
-      "A common engine sensor by name (--sensor list shows them all, with their points and where they were "
-      "published).",
+      "A common engine sensor by name: --sensor list shows them all, one line each; --sensor list=NAME shows "
+      "one sensor's points and where they were published. Without a sensor option the built-in sensor is used "
+      "(see below).",
       "a sensor's name ('thermtab --sensor list' shows them all)"},
      [](request_reader& s, parse_state& state, const char* arg, const char* value) {
          return read_sensor_option(s, state, arg, value);
@@ -609,7 +633,8 @@ constexpr long_option long_options[] = {
       "R25,B[,BIAS]: the tolerances in percent"},
      [](request_reader& s, parse_state&, const char*, const char* value) { return read_tolerance_option(s, value); }},
     {{"suggest-bias", "LOW,HIGH", instead_group,
-      "The five standard (E96) bias resistors that read LOW..HIGH (with units: -40C,120C) with the smallest "
+      "The five standard (E96) bias resistors that read LOW..HIGH (with units, -40C,120C, or plain with -C or -F) "
+      "with the smallest "
       "error (half a count's step plus the sensor's self-heating), a cold start at -40 F kept off the failure "
       "counts, and the current one. Writes no table.",
       "LOW,HIGH: the range to read, each with its unit (C, F or K)"},
@@ -915,6 +940,7 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         const char name[] = {'-', option, '\0'};
         if (int status = describe_sensor(s, state, name, arg); status != parse_accepted) return status;
     }
+    if (int status = read_suggest_range(s); status != parse_accepted) return status;
     if (int status = complete_description(s, state); status != parse_accepted) return status;
     if (int status = rows_to_follow(s); status != parse_accepted) return status;
     return exclusive_actions(s, state);
@@ -974,6 +1000,18 @@ std::string long_options_help() {
         }
         text.append(line).append("\n");
     }
+    // Which sensor a run without a sensor option describes, and when a GM
+    // owner wants --sensor gm instead: the question the usage screen leaves.
+    text.append(
+        "\nThe built-in sensor (no -s, -t, -r, --points, --beta or --sensor):\n"
+        "  Coefficients labelled \"GM 121 463 12 sensor data.\", close to the points\n"
+        "  -20 C 28681 ohm, 30 C 2238 ohm and 98.9 C 177 ohm (the default -t and -r);\n"
+        "  its tables are byte for byte those the original tool made. --sensor gm is\n"
+        "  solved through the published points -40 C 100000, 40 C 1459 and 130 C 70\n"
+        "  ohm. The two agree within 0.3 F from -40 F to 110 F and part above: at\n"
+        "  177 ohm the built-in reads 211.0 F, --sensor gm 208.6 F (2.4 F apart at\n"
+        "  212 F). Keep the built-in one to remake or --check a table made that way;\n"
+        "  for a new table for a GM sensor use --sensor gm, whose points reach 266 F.\n");
     return text;
 }
 

@@ -101,14 +101,21 @@ std::vector<std::string_view> nearest_presets(std::string_view id) {
 }
 
 std::string preset_list() {
+    // The ids in a column wide enough for the longest: one short line each.
+    std::size_t width = 0;
+    for (const sensor_preset& p : presets) width = std::max(width, p.id.size());
     std::string text;
-    for (const sensor_preset& p : presets) {
-        text.append(p.id).append("  ").append(p.description).append("; points (").append(p.unit == 'C' ? "°C" : "°F");
-        text += ", ohm):";
-        for (const preset_point& point : p.points)
-            text.append(" ").append(general_text(point.temperature)).append(":").append(general_text(point.resistance));
-        text.append("; source: ").append(p.source).append("\n");
-    }
+    for (const sensor_preset& p : presets)
+        text.append(p.id).append(width + 2 - p.id.size(), ' ').append(p.description).append("\n");
+    return text;
+}
+
+std::string preset_text(const sensor_preset& p) {
+    std::string text(p.id);
+    text.append("  ").append(p.description).append("\npoints (").append(p.unit == 'C' ? "°C" : "°F").append(", ohm):");
+    for (const preset_point& point : p.points)
+        text.append(" ").append(general_text(point.temperature)).append(":").append(general_text(point.resistance));
+    text.append("\nsource: ").append(p.source).append("\n");
     return text;
 }
 

@@ -33,7 +33,11 @@ const sensor_preset* find_preset(std::string_view id);
 // neighbours) or none from `id`, whole or its start, for a message.
 std::vector<std::string_view> nearest_presets(std::string_view id);
 
-// One line a preset: id, description, points and source.
+// One short line a preset, `id  what it is`, as --sensor list prints them.
 std::string preset_list();
+
+// One preset whole, as --sensor list=ID prints it: its line, then its
+// points (in its own unit) and where they were published.
+std::string preset_text(const sensor_preset& p);
 
 }  // namespace thermtab

@@ -323,7 +323,7 @@ test("the status says what was shown when there are no tables", async () => {
   for (const [args, status, shown] of [
     ["--help", "the help is shown below; no tables", /^usage: thermtab /],
     ["--version", "the version is shown below; no tables", /^thermtab 2\./],
-    ["--sensor list", "the list of sensors is shown below; no tables", /^gm  GM coolant/],
+    ["--sensor list", "the list of sensors is shown below; no tables", /^gm +GM coolant/],
   ]) {
     const p = await fresh(link(args));
     assert.equal(await textOf(p, "#status"), status, args);
