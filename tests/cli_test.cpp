@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "request/command_line.h"
+#include "request/completions.h"
+#include "request/sensor_presets.h"
 #include "command_line.h"
 #include "scratch_dir.h"
 #include "usage_text.h"
@@ -235,4 +237,29 @@ INSTANTIATE_TEST_SUITE_P(
                    }}));
 
 }  // namespace
+// Each shell's completions offer every option of the table and every
+// sensor's name, as that shell spells them; a shell it does not know gets
+// nothing.
+TEST(Completions, EveryShellOffersEveryOptionAndSensor) {
+    const struct {
+        const char* shell;
+        std::string (*spelled)(std::string_view option);
+    } shells[] = {
+        {"bash", [](std::string_view o) { return " --" + std::string(o); }},
+        {"zsh", [](std::string_view o) { return "'--" + std::string(o); }},
+        {"fish", [](std::string_view o) { return "complete -c thermtab -l " + std::string(o) + " "; }},
+        {"powershell", [](std::string_view o) { return "'--" + std::string(o) + "'"; }},
+    };
+    for (const auto& s : shells) {
+        std::string script = completion_script(s.shell);
+        for (const option_info& o : long_option_list())
+            EXPECT_NE(script.find(s.spelled(o.name)), std::string::npos) << s.shell << " --" << o.name;
+        for (const sensor_preset& p : sensor_presets())
+            EXPECT_NE(script.find(std::string(p.id)), std::string::npos) << s.shell << " " << p.id;
+        for (char letter : std::string("iclbsrtFCh"))
+            EXPECT_NE(script.find(std::string("-") + letter), std::string::npos) << s.shell << " -" << letter;
+    }
+    EXPECT_EQ(completion_script("tcsh"), "");
+}
+
 }  // namespace thermtab

@@ -30,7 +30,7 @@ check_manual() {  # page
     grep -q "^$section" <<<"$text" || { echo "missing section $section" >&2; exit 1; }
   done
   for option in -i -c -l -b -s -r -t -F -C -h -? --help --version --points --beta --strict --sensor --supply \
-    --adc-ref --divider --parallel --series --check --read; do
+    --adc-ref --divider --parallel --series --check --read --page --open-page --completions; do
     grep -qF -- "$option" <<<"$text" || { echo "option $option not documented" >&2; exit 1; }
   done
   for item in thermfactor.inc airdenfactor.inc THERMFACTOR AIRDENFACTOR; do
@@ -44,6 +44,17 @@ check_installed() {  # prefix: bin/thermtab, bin/thermtab-plot, the manual page
   check_page "$1/share/man/man1/thermtab-plot.1.gz"
   (cd "$scratch" && "$1/bin/thermtab" -i -c && [ "$(wc -l < thermfactor.inc)" -eq 265 ] && rm thermfactor.inc airdenfactor.inc)
   "$1/bin/thermtab-plot" --help | grep -q '^usage: thermtab-plot' || { echo "thermtab-plot --help" >&2; exit 1; }
+  # The completions, as each shell finds them; bash's offers what the option
+  # table holds.
+  for f in bash-completion/completions/thermtab zsh/vendor-completions/_thermtab fish/vendor_completions.d/thermtab.fish; do
+    [ -s "$1/share/$f" ] || { echo "completion share/$f not installed" >&2; exit 1; }
+  done
+  offered=$(bash -c 'source "$1"
+    COMP_WORDS=(thermtab --sen); COMP_CWORD=1; _thermtab; echo "${COMPREPLY[*]}"
+    COMP_WORDS=(thermtab --sensor bo); COMP_CWORD=2; _thermtab; echo "${COMPREPLY[*]}"' _ "$1/share/bash-completion/completions/thermtab")
+  [ "$offered" = $'--sensor\nbosch-2k5' ] || { echo "bash completion offered: $offered" >&2; exit 1; }
+  if command -v zsh >/dev/null; then zsh -n "$1/share/zsh/vendor-completions/_thermtab" || exit 1; fi
+  if command -v fish >/dev/null; then fish -n "$1/share/fish/vendor_completions.d/thermtab.fish" || exit 1; fi
 }
 
 case $what in
@@ -73,8 +84,16 @@ package)
   dpkg-deb -x "$deb" "$scratch/root"
   [ "$(dpkg-deb -f "$deb" Package)" = thermtab ] || { echo "package name" >&2; exit 1; }
   check_installed "$scratch/root/usr"
-  # The page, byte for byte.
+  # The page, byte for byte, found by --page from where the program is, and
+  # the menu entry that opens it.
   cmp -s "$4" "$scratch/root/usr/share/thermtab/thermtab.html" || { echo "the page is not in the package" >&2; exit 1; }
+  [ "$("$scratch/root/usr/bin/thermtab" --page)" = "$scratch/root/usr/share/thermtab/thermtab.html" ] ||
+    { echo "--page does not find the packaged page" >&2; exit 1; }
+  grep -qx 'Exec=thermtab --open-page' "$scratch/root/usr/share/applications/thermtab.desktop" ||
+    { echo "no menu entry for the page" >&2; exit 1; }
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$scratch/root/usr/share/applications/thermtab.desktop" || exit 1
+  fi
   # What a distribution asks of a package: lintian finds no error, and warns
   # of nothing but what is overridden with its reason.
   [ "${3:-lintian}" = lintian ] || exit 0
@@ -187,37 +206,31 @@ examples)
   sed -n -E 's/^\| `--([a-z0-9-]+)` \| *`?([^`|]*)`? *\|.*/\1 \2/p' "$2/README.md" | sed 's/ *$//' | sort > "$scratch/readme-options"
   "$3" --help | sed -n -E 's/^  --([a-z0-9-]+)( ([^ ]+))?.*/\1 \3/p' | sed 's/ *$//' | sort > "$scratch/help-options"
   diff "$scratch/help-options" "$scratch/readme-options" >&2 || { echo "README's long options differ from --help's" >&2; exit 1; }
-  # Every example command of README and the manual pages, run as written, in
-  # order, in a directory that holds what the project ships (examples/).
-  # Each must run: status 0, or 4 where it is --check or --read saying a
-  # table differs; never a refused command line (2) or a missing file (1).
-  src=$2
-  mkdir -p "$scratch/bin" "$scratch/run"
+  # Every example of README and the reference, run as written, in order, in a
+  # directory that holds what the project ships (examples/), each document
+  # from an empty one: what the terminal shows must be what they show.
+  src=$2 program=$3
+  mkdir -p "$scratch/bin"
   ln -s "$3" "$scratch/bin/thermtab"
   ln -s "$src/tools/plot-table" "$scratch/bin/thermtab-plot"
-  cp -r "$src/examples" "$scratch/run/"
-  # The tuner's earlier table that the plotting examples compare with.
-  mkdir "$scratch/run/old" && (cd "$scratch/run/old" && "$3" -c -i)
-  {
-    # README: indented code lines that are a thermtab command ("$ " or not).
-    sed -n -E 's/^ {4,}(\$ )?(thermtab( |-plot )[^:].*)$/\2/p' "$src/README.md"
-    # The manual pages: the command lines of their EXAMPLES, unescaped.
-    for page in "$src/doc/thermtab.1" "$src/doc/thermtab-plot.1"; do
-      sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" | grep -E '^thermtab' | sed 's/\\-/-/g'
-    done
-  } > "$scratch/commands"
-  [ "$(wc -l < "$scratch/commands")" -ge 20 ] || { echo "too few examples found: $(cat "$scratch/commands")" >&2; exit 1; }
+  fresh() {  # a directory as a reader starts in: examples/, and the earlier table the plotting examples compare with
+    rm -rf "$scratch/run" && mkdir -p "$scratch/run/old" && cp -r "$src/examples" "$scratch/run/" &&
+      (cd "$scratch/run/old" && "$program" -c -i)
+  }
+  for doc in README.md doc/reference.md; do
+    fresh
+    python3 "$src/tests/doc_examples.py" "$src/$doc" "$scratch/run" "$scratch/bin" || exit 1
+  done
+  # The manual pages' EXAMPLES show no output: each must run (status 0).
+  fresh
+  for page in "$src/doc/thermtab.1" "$src/doc/thermtab-plot.1"; do
+    sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" | grep -E '^thermtab' | sed 's/\\-/-/g'
+  done > "$scratch/commands"
+  [ "$(wc -l < "$scratch/commands")" -ge 5 ] || { echo "too few manual examples: $(cat "$scratch/commands")" >&2; exit 1; }
   while IFS= read -r command; do
     status=0
     (cd "$scratch/run" && PATH="$scratch/bin:$PATH" bash -c "$command" </dev/null >"$scratch/out" 2>"$scratch/err") || status=$?
-    case "$status:$command" in
-    0:* | 4:*--check* | 4:*--read*) ;;
-    *)
-      echo "example failed (status $status): $command" >&2
-      cat "$scratch/err" >&2
-      exit 1
-      ;;
-    esac
+    [ "$status" = 0 ] || { echo "example failed (status $status): $command" >&2; cat "$scratch/err" >&2; exit 1; }
   done < "$scratch/commands"
   ;;
 *)

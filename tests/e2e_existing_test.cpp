@@ -170,6 +170,12 @@ TEST_F(EndToEnd, ReadAndCheckSayExactlyWhatDiffers) {
              try_help},
         {"two letters swapped", [] {}, {"--sensor", "bwm"}, 2,
          "thermtab: unknown sensor \"bwm\"; the nearest: bmw ('thermtab --sensor list' shows them all)\n" + try_help},
+        {"a shell the completions do not know", [] {}, {"--completions", "tcsh"}, 2,
+         "thermtab: --completions knows bash, zsh, fish and powershell, not \"tcsh\"\n" + try_help},
+        {"--page with a table to write", [] {}, {"--page", "-c"}, 2,
+         "thermtab: --page and --open-page take no -c or -i: they only find the page\n" + try_help},
+        {"--open-page with --check", [] {}, {"--open-page", "--check", "-c"}, 2,
+         "thermtab: --page and --open-page take no --check: they only find the page\n" + try_help},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

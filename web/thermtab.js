@@ -553,6 +553,10 @@
       if (a === "--version") return "the version is shown below; no tables";
       if ((a === "--sensor" && args[i + 1] === "list") || a === "--sensor=list")
         return "the list of sensors is shown below; no tables";
+      if ((a === "--sensor" && /^list=/.test(args[i + 1] || "")) || a.startsWith("--sensor=list="))
+        return "the sensor's points and source are shown below; no tables";
+      if (a === "--completions" || a.startsWith("--completions="))
+        return "the completion script is shown below; no tables";
     }
     return "nothing was written: the output is shown below; no tables";
   }
@@ -627,14 +631,16 @@
   // command line reads them (-l -c: -c is a label).
   function airLineRefusal(args) {
     const files = { c: "writes thermfactor.inc", i: "writes a table", read: "reads a file", check: "reads the tables" };
-    const actions = ["h", "?", "help", "version", "tolerance", "suggest-bias"];
+    const actions = ["h", "?", "help", "version", "tolerance", "suggest-bias", "page", "open-page", "completions"];
     for (let i = 0; i < args.length; i++) {
       const a = args[i];
       let name = null;
       if (/^--[^=]+/.test(a)) {
         name = a.slice(2).split("=")[0];
         if (!a.includes("=") && longWithValue.includes(name)) i++;
-        if (name === "sensor" && (a === "--sensor=list" || (!a.includes("=") && args[i] === "list"))) name = "sensor list";
+        const listed = (v) => v === "list" || (typeof v === "string" && v.startsWith("list="));
+        if (name === "sensor" && (listed(a.slice("--sensor=".length)) || (!a.includes("=") && listed(args[i]))))
+          name = "sensor list";
       } else if (/^-./.test(a)) {
         name = a[1];
         if (a.length === 2 && shortWithValue.includes(name)) i++;

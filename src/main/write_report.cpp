@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "checks/checks.h"
+#include "main/installed_page.h"
+#include "platform/platform.h"
 #include "report/existing_tables.h"
 #include "report/identify_report.h"
 #include "report/report.h"
@@ -37,6 +39,28 @@ int read_back(outputs& o, const request& r, const read_action& read) {
 int identify(outputs& o, const request& r) {
     for (const std::string& note : r.sensor.notes) report(o, "note: " + note);
     write_console(o, identify_report(r));
+    return finish_outputs(o);
+}
+
+// --page: where the installed page is; --open-page: that page, opened.
+int show_page(outputs& o, const page_action& asked) {
+    std::string page = installed_page();
+    if (page.empty()) {
+        std::string looked;
+        for (const std::string& place : page_places()) looked.append(looked.empty() ? "" : ", ").append(place);
+        report(o, "the page, thermtab.html, is not installed with this thermtab (looked for " + looked +
+                      "); it is built with the wasm32-wasi tool-chain, see the README");
+        return exit_failed;
+    }
+    if (asked.open) {
+        if (int error = platform::open_in_browser(page); error != 0) {
+            report(o, "cannot open " + page + " in a browser: " + platform::failure_text(error) +
+                          "; open it by hand");
+            return exit_failed;
+        }
+        return finish_outputs(o);
+    }
+    write_console(o, page + "\n");
     return finish_outputs(o);
 }
 
@@ -132,6 +156,7 @@ int write_report(int argc, const char* const* argv, const streams& io) {
         int operator()(const read_action& read) const { return read_back(o, r, read); }
         int operator()(const suggest_bias_action&) const { return suggest_bias(o, r); }
         int operator()(const identify_action&) const { return identify(o, r); }
+        int operator()(const page_action& page) const { return show_page(o, page); }
     };
     return std::visit(visit{o, r}, r.what);
 }

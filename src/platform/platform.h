@@ -103,6 +103,14 @@ void open_standard_descriptors();
 // same bytes as on Linux whatever the ANSI code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
+// The running program's own file, as UTF-8; empty where the system cannot
+// tell (the browser).
+std::string executable_path();
+
+// Opens `path` (a page) in the desktop's browser: xdg-open on POSIX systems,
+// the shell's "open" on Windows. 0, or the error that stopped it.
+int open_in_browser(const std::string& path);
+
 }  // namespace thermtab::platform
 
 namespace thermtab::platform {

@@ -2,6 +2,8 @@
 // made durable, and temporaries removed by every signal that would end the
 // process.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 
 #include "platform/platform.h"
 #include "platform/platform_temporaries.h"
+
+extern char** environ;  // what xdg-open is started with: the run's own environment
 
 namespace thermtab::platform {
 
@@ -265,6 +269,29 @@ signals_held::signals_held() {
 signals_held::~signals_held() {
     if (--holds > 0) return;
     sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+std::string executable_path() {
+    // Linux names it here; elsewhere the program is found by the page's
+    // installed path alone.
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(n))
+                                                                 : std::string();
+}
+
+int open_in_browser(const std::string& path) {
+    // No shell: the path is an argument, whatever it holds.
+    char program[] = "xdg-open";
+    std::string argument = path;
+    char* argv[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    int error = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    if (error != 0) return error;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return errno;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : ECHILD;
 }
 
 }  // namespace thermtab::platform

@@ -105,6 +105,10 @@ void open_standard_descriptors() {}
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+std::string executable_path() { return std::string(); }
+
+int open_in_browser(const std::string&) { return ENOSYS; }
+
 // No signals reach a page: nothing to install, nothing to hold.
 void install_cleanup_handlers() {}
 signals_held::signals_held() {}

@@ -165,6 +165,24 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 }
 
 
+std::string executable_path() {
+    std::wstring path(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size()) return std::string();
+    path.resize(n);
+    int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+int open_in_browser(const std::string& path) {
+    // ShellExecute returns a value above 32 when it succeeded.
+    HINSTANCE done = ShellExecuteW(nullptr, L"open", wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(done) > 32 ? 0 : EIO;
+}
+
 // ---- Temporaries removed on a signal ---------------------------------------
 
 namespace {

@@ -12,6 +12,7 @@
 #include "number_words/number_words.h"
 #include "readers/points_file.h"
 #include "platform/platform.h"
+#include "request/completions.h"
 #include "request/sensor_presets.h"
 #include "request/version.h"
 #include "circuit/circuit.h"
@@ -56,6 +57,7 @@ struct request_reader : request {
     bool check = false;             // --check
     std::vector<std::string> read_files;  // --read
     bool identify = false;          // --identify
+    std::optional<page_action> page;  // --page, --open-page
     std::optional<sensor_candidate> candidate;
     bool pull_up_given = false;
     std::optional<std::array<double, 3>> tolerance;           // --tolerance, as fractions
@@ -653,6 +655,26 @@ constexpr long_option long_options[] = {
       "given beside them are checked against the rows. Writes no table.",
       ""},
      looked_at},
+    {{"page", "", instead_group,
+      "Print where the page (thermtab.html, the same program in a browser) is installed, and exit.", ""},
+     [](request_reader& s, parse_state&, const char*, const char*) {
+         s.page = page_action{false};
+         return parse_accepted;
+     }},
+    {{"open-page", "", instead_group, "Open that page in the desktop's browser, and exit.", ""},
+     [](request_reader& s, parse_state&, const char*, const char*) {
+         s.page = page_action{true};
+         return parse_accepted;
+     }},
+    {{"completions", "SHELL", run_group,
+      "Print the completion script for SHELL (bash, zsh, fish or powershell), made from these options, and exit.",
+      "a shell: bash, zsh, fish or powershell"},
+     [](request_reader& s, parse_state&, const char*, const char* value) {
+         std::string script = completion_script(value);
+         if (script.empty())
+             return reject_long(s, "--completions knows bash, zsh, fish and powershell, not \"" + std::string(value) + "\"");
+         return print_and_end(s, script);
+     }},
     {{"strict", "", run_group, "When the checks find the table doubtful, write nothing and exit with status 3.", ""},
      set_flag<&request::strict>},
     {{"version", "", run_group, "Print the version and exit.", ""},
@@ -810,6 +832,12 @@ int exclusive_actions(request_reader& s, const parse_state& state) {
                             : s.voltage_output ? "--voltage-output" : "";
         if (!clash.empty())
             return reject_long(s, "--identify takes no " + clash + ": it writes no table and reads no other");
+    }
+    if (s.page) {
+        std::string clash = s.check ? "--check" : !s.read_files.empty() ? "--read" : s.identify ? "--identify"
+                            : s.cts || s.iat ? "-c or -i" : s.tolerance ? "--tolerance"
+                            : s.suggest_range ? "--suggest-bias" : "";
+        if (!clash.empty()) return reject_long(s, "--page and --open-page take no " + clash + ": they only find the page");
     }
     if (s.dissipation && !s.suggest_range)
         return reject_long(s, "--dissipation weighs the self-heating of --suggest-bias, and none was asked for");
@@ -1025,6 +1053,7 @@ namespace {
 
 // The one thing the options asked for, the combinations refused already.
 action chosen_action(const request_reader& s) {
+    if (s.page) return *s.page;
     if (!s.read_files.empty()) return read_action{s.read_files};
     if (s.identify) return identify_action{s.candidate, s.pull_up_given};
     if (s.suggest_range) return suggest_bias_action{s.suggest_range->first, s.suggest_range->second, s.suggest_unit, s.dissipation};

@@ -115,7 +115,13 @@ struct identify_action {
     std::optional<sensor_candidate> candidate;
     bool pull_up_given = false;
 };
-using action = std::variant<write_action, check_action, read_action, tolerance_action, suggest_bias_action, identify_action>;
+// --page and --open-page: where the page installed with the program is, or
+// that page opened in the desktop's browser.
+struct page_action {
+    bool open = false;
+};
+using action = std::variant<write_action, check_action, read_action, tolerance_action, suggest_bias_action,
+                            identify_action, page_action>;
 
 // The tables a run writes or compares, and whether the console table is shown.
 inline table_choice tables_of(const action& a) {

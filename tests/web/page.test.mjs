@@ -324,6 +324,8 @@ test("the status says what was shown when there are no tables", async () => {
     ["--help", "the help is shown below; no tables", /^usage: thermtab /],
     ["--version", "the version is shown below; no tables", /^thermtab 2\./],
     ["--sensor list", "the list of sensors is shown below; no tables", /^gm +GM coolant/],
+    ["--sensor list=ford", "the sensor's points and source are shown below; no tables", /^ford  Ford .*\npoints \(°F, ohm\)/],
+    ["--completions bash", "the completion script is shown below; no tables", /^# bash completion for thermtab/],
   ]) {
     const p = await fresh(link(args));
     assert.equal(await textOf(p, "#status"), status, args);
@@ -443,6 +445,8 @@ test("an air line that asks for files or another action is refused, saying why",
     ["--sensor gm --read thermfactor.inc", /^thermtab: the air sensor's line asks for --read, which reads a file: /],
     ["--sensor gm --help", /^thermtab: the air sensor's line asks for --help, another action than the air table: /],
     ["--sensor list", /^thermtab: the air sensor's line asks for --sensor list, another action than the air table: /],
+    ["--sensor list=gm", /^thermtab: the air sensor's line asks for --sensor list, another action than the air table: /],
+    ["--page", /^thermtab: the air sensor's line asks for --page, another action than the air table: /],
   ];
   for (const [air, said] of cases) {
     const p = await fresh(link("--sensor gm", "&air=" + encodeURIComponent(air)));
