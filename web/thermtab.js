@@ -4,18 +4,27 @@
 (function () {
   "use strict";
 
+  performance.mark("thermtab: script");
   const utf8 = new TextEncoder();
   const text = new TextDecoder();
   let exports = null;
 
   // ---- The module ---------------------------------------------------------
 
-  function moduleBytes() {
+  // The module as the page holds it: gzip, then base64. The browser's own
+  // decompressor undoes the gzip, and the module compiles as it streams in.
+  function moduleResponse() {
     const base64 = document.getElementById("thermtab-wasm").textContent.trim();
-    const binary = atob(base64);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
+    let bytes;
+    if (Uint8Array.fromBase64) {
+      bytes = Uint8Array.fromBase64(base64);  // the browser's own decoder, where it has one
+    } else {
+      const binary = atob(base64);
+      bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    }
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+    return new Response(stream, { headers: { "Content-Type": "application/wasm" } });
   }
 
   // The little of WASI the core asks for: it never reads or writes a real
@@ -41,7 +50,11 @@
     };
   }
 
-  const ready = WebAssembly.instantiate(moduleBytes(), { wasi_snapshot_preview1: wasi() }).then((made) => {
+  // Marks on the way to ready, which the browser test reads to say where the time goes.
+  const packed = moduleResponse();
+  performance.mark("thermtab: module decoded");
+  const ready = WebAssembly.instantiateStreaming(packed, { wasi_snapshot_preview1: wasi() }).then((made) => {
+    performance.mark("thermtab: module compiled");
     exports = made.instance.exports;
     exports._initialize();
   });
@@ -320,6 +333,7 @@
   function showMode(ch) {
     for (const group of ch.el("mode").closest("fieldset").querySelectorAll("[data-mode]"))
       group.hidden = !group.dataset.mode.split(" ").includes(ch.el("mode").value);
+    showApplicable(ch);
   }
 
   // ---- Sensors by name ----------------------------------------------------
@@ -336,6 +350,24 @@
     return presetAbout[id];
   }
   const presetNames = new Set();
+  const presetWhole = {};  // id: what the sensor is, in full
+
+  // How many points a sensor by name has: a table of more than three can be
+  // followed row by row; three are solved exactly, so there is nothing to follow.
+  function presetPoints(id) {
+    const points = aboutPreset(id).split("; ")[0];
+    return (points.match(/ -?[\d.]+:[\d.]+/g) || []).length;
+  }
+
+  // The options that cannot apply to the sensor as described are not offered
+  // (unless the arguments already hold them): following rows needs more than
+  // three of them, a sender's volts need a table.
+  function showApplicable(ch) {
+    const mode = ch.el("mode").value;
+    const many = mode === "table" || (mode === "preset" && presetPoints(ch.el("preset").value) > 3);
+    for (const [id, offered] of [["interpolate", many], ["voltage-output", mode === "table"]])
+      ch.el(id).closest("label").hidden = !offered && !ch.el(id).checked;
+  }
 
   function showPreset(ch, id) {
     const select = ch.el("preset");
@@ -347,6 +379,7 @@
       select.appendChild(option);
     }
     if (id) select.value = id;
+    ch.el("preset-name").textContent = presetWhole[select.value] || "";
     ch.el("preset-about").textContent = aboutPreset(select.value);
   }
 
@@ -542,7 +575,17 @@
     const bytes = utf8.encode(windows ? content.replace(/\n/g, "\r\n") : content);
     a.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
     a.download = name;
+    a.textContent = "Download " + name + (example ? " (example)" : "");
     a.hidden = false;
+  }
+
+  // The page opened on the usage screen's example rather than on a link of
+  // its own: said, and on the downloads, until a field is changed.
+  let example = false;
+  function leaveExample() {
+    if (!example) return;
+    example = false;
+    $("example-note").hidden = true;
   }
 
   // What a run that wrote no table showed instead.
@@ -953,12 +996,16 @@
         const field = $(id);
         if (field) (field.closest("label") || field).title = `--${o.name}${o.value ? " " + o.value : ""}: ${o.help}`;
       }
-    const presets = run(["--sensor", "list"]).console.split("\n").filter(Boolean);
+        const presets = run(["--sensor", "list"]).console.split("\n").filter(Boolean);
     for (const line of presets) {
       const id = line.slice(0, line.indexOf(" "));
       const option = document.createElement("option");
       option.value = id;
-      option.textContent = id + "  " + line.slice(id.length).trim();
+      // The select holds the id and the maker, whole on any screen; the
+      // sensor in full is written under it.
+      const whole = line.slice(id.length).trim();
+      option.textContent = id + " \u2014 " + whole.split(" ")[0];
+      presetWhole[id] = whole;
       $("preset").appendChild(option);
       presetNames.add(id);
     }
@@ -970,6 +1017,10 @@
     $("air-fields").appendChild(airFields);
 
     const params = hashParams();
+    example = !params.args && !params.table && !params.air;
+    $("example-note").hidden = !example;
+    $("form").addEventListener("input", leaveExample, true);
+    $("form").addEventListener("change", leaveExample, true);
     if (params.table) setTable(coolant, params.table);
     if (params.args) {
       coolant.el("args").value = text.decode(params.args);
@@ -1018,6 +1069,7 @@
     for (const id of ["band-on", "tol-r25", "tol-b", "tol-bias"]) $(id).addEventListener("input", update);
     $("suggest").addEventListener("click", suggestBias);
     $("identify").addEventListener("click", identify);
+    performance.mark("thermtab: form set");
     update();
     window.thermtab.readyMs = performance.now();
     document.body.dataset.ready = "true";

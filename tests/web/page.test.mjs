@@ -496,6 +496,13 @@ async function layoutFaults(p) {
       if (e.matches("#messages, #status, #command, #hover, #confirm-text, .field-error, .about, select, #plot-note") &&
           e.scrollWidth > e.clientWidth + 1)
         faults.push(`${e.tagName}#${e.id} overflows: ${e.scrollWidth} > ${e.clientWidth}`);
+      if (e.tagName === "SELECT" && e.selectedOptions.length) {
+        // The chosen option shown whole: its text no wider than the box less the arrow.
+        const ctx = document.createElement("canvas").getContext("2d");
+        ctx.font = getComputedStyle(e).font;
+        const needed = ctx.measureText(e.selectedOptions[0].textContent).width + 24;
+        if (needed > e.clientWidth) faults.push(`${e.tagName}#${e.id} cuts "${e.selectedOptions[0].textContent}"`);
+      }
       const box = e.getBoundingClientRect();
       const fieldset = e.parentElement && e.closest("fieldset");
       if (fieldset && e.matches("select, input, textarea") && box.right > fieldset.getBoundingClientRect().right + 1)
@@ -515,15 +522,97 @@ test("on a phone and a desktop: no sideways scrolling, every message whole, no t
   ];
   for (const viewport of [
     { width: 390, height: 844, isMobile: true, hasTouch: true },
-    { width: 1366, height: 900 },
+    { width: 1280, height: 900 },
   ]) {
     for (const hash of states) {
       const p = await fresh(hash, viewport);
       await p.select("#mode", "preset");
       assert.deepEqual(await layoutFaults(p), [], `${viewport.width} px, ${decodeURIComponent(hash)}`);
+      for (const id of ["#preset", "#bias", "#label"]) {
+        // The status and the downloads stay in sight while a field is edited.
+        await p.$eval(id, (e) => e.scrollIntoView({ block: "center" }));
+        if (id !== "#preset") await setField(p, id, id === "#bias" ? "2200" : "x");
+        const seen = await p.evaluate(() => {
+          const inView = (e) => { const b = e.getBoundingClientRect(); return b.top >= 0 && b.bottom <= window.innerHeight; };
+          return { status: inView(document.getElementById("status")), links: [...document.querySelectorAll(".downloads a:not([hidden])")].every(inView) };
+        });
+        assert.deepEqual(seen, { status: true, links: true }, `${viewport.width} px, ${id} in view`);
+      }
       await p.close();
     }
   }
+});
+
+test("the example is marked as one until a field is changed", async () => {
+  const p = await fresh("");
+  assert.equal(await p.$eval("#example-note", (e) => e.hidden), false);
+  const linkTexts = () => p.$$eval(".downloads a:not([hidden])", (as) => as.map((a) => a.textContent));
+  assert.deepEqual(await linkTexts(), ["Download thermfactor.inc (example)", "Download airdenfactor.inc (example)"]);
+  await setField(p, "#t2", "71");
+  assert.equal(await p.$eval("#example-note", (e) => e.hidden), true);
+  assert.deepEqual(await linkTexts(), ["Download thermfactor.inc", "Download airdenfactor.inc"]);
+  await p.close();
+  const q = await fresh(link("-t0,70,100 -r6000,450,190 -C"));  // a link of one's own is no example
+  assert.equal(await q.$eval("#example-note", (e) => e.hidden), true);
+  await q.close();
+});
+
+test("options that cannot apply to the sensor are not offered", async () => {
+  for (const [args, interpolate, sender] of [
+    ["--sensor gm", false, false],        // three points: solved, nothing to follow
+    ["--sensor ford", true, false],       // twelve rows
+    ["-t0,70,100 -r6000,450,190 -C", false, false],
+    ["--beta 3950,10000", false, false],
+    ["--sensor gm --interpolate", true, false],  // what the arguments hold is shown
+  ]) {
+    const p = await fresh(link(args));
+    const shown = (id) => p.$eval(id, (e) => e.getClientRects().length > 0);
+    assert.deepEqual([await shown("#interpolate"), await shown("#voltage-output")], [interpolate, sender], args);
+    await p.close();
+  }
+  const p = await fresh(link("-C"));
+  await p.select("#mode", "table");
+  assert.deepEqual([await p.$eval("#interpolate", (e) => e.getClientRects().length > 0),
+    await p.$eval("#voltage-output", (e) => e.getClientRects().length > 0)], [true, true], "a table");
+  await p.close();
+});
+
+test("ready soon after navigation, against the same bytes that run nothing", async () => {
+  // The page's own clock from navigation to ready, beside its floor: the
+  // same file with a script that only says ready, so the browser reads and
+  // parses the same bytes. The ratio, not the milliseconds, is what this
+  // machine can judge.
+  const dir = mkdtempSync(join(tmpdir(), "thermtab-web-"));
+  const floorPath = join(dir, "floor.html");
+  const html = readFileSync(page_path, "utf8");
+  const script = html.lastIndexOf("<script>");
+  writeFileSync(floorPath, html.slice(0, script) + "<script>window.thermtab = {readyMs: performance.now()}; " +
+    "document.body.dataset.ready = 'true';</script></body></html>");
+  let marks = [];
+  const readyOf = async (path, hash) => {
+    const p = await browser.newPage();
+    await p.setViewport({ width: 1280, height: 900 });
+    await p.goto(pathToFileURL(path).href + hash);
+    await p.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+    const ms = await p.evaluate(() => window.thermtab.readyMs);
+    if (path === page_path)
+      marks = await p.evaluate(() => performance.getEntriesByType("mark").map((m) => `${m.name} ${m.startTime.toFixed(0)}`));
+    await p.close();
+    return ms;
+  };
+  const ratios = [], pages = [], floors = [];
+  for (let round = 0; round < 7; round++) {
+    const page = await readyOf(page_path, link("-t0,70,100 -r6000,450,190 -C"));
+    const floor = await readyOf(floorPath, "");
+    pages.push(page);
+    floors.push(floor);
+    ratios.push(page / floor);
+  }
+  rmSync(dir, { recursive: true, force: true });
+  const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
+  console.log(`ready ${median(pages).toFixed(0)} ms after navigation, the same bytes running nothing ` +
+    `${median(floors).toFixed(0)} ms: ratio ${median(ratios).toFixed(2)} (the last: ${marks.join(", ")})`);
+  assert.ok(median(ratios) < 3.5, `ratio ${median(ratios)}`);
 });
 
 test("the plot reads out a count by touch and by keyboard", async () => {
