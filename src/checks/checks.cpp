@@ -1,6 +1,7 @@
 #include "checks/checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "checks/suspect_rows.h"
@@ -184,14 +185,28 @@ std::string range_text(const engine_range& r) {
     return "the " + std::string(r.table) + " range, " + fixed_text(r.low, 0) + " to " + fixed_text(r.high, 0) + " °F,";
 }
 
-void check_range(const table_curve& curve, const engine_range& range, std::vector<std::string>& findings) {
+// The counts whose temperature lies in each range: how many, the first and
+// the last; both ranges in one pass over the counts.
+struct range_counts {
     int count = 0, first = 0, last = 0;
+};
+std::array<range_counts, 2> counts_in(const table_curve& curve, const engine_range& a, const engine_range& b) {
+    std::array<range_counts, 2> in;
     for (int adc = 1; adc <= 254; ++adc) {
+        if (curve.failure[adc]) continue;
         double t = curve.fahrenheit[adc];
-        if (curve.failure[adc] || !(t >= range.low && t <= range.high)) continue;
-        if (count++ == 0) first = adc;
-        last = adc;
+        for (int k = 0; k < 2; ++k) {
+            const engine_range& range = k == 0 ? a : b;
+            if (!(t >= range.low && t <= range.high)) continue;
+            if (in[k].count++ == 0) in[k].first = adc;
+            in[k].last = adc;
+        }
     }
+    return in;
+}
+
+void check_range(const range_counts& in, const engine_range& range, std::vector<std::string>& findings) {
+    const int count = in.count, first = in.first, last = in.last;
     if (count >= range.fewest) return;
     std::string where = count == 0   ? "no count"
                         : count == 1 ? "1 count (" + std::to_string(first) + ")"
@@ -375,10 +390,12 @@ std::vector<std::string> check_settings(const request& s, const coefficients& c,
     // What the tables are for; a curve that is nonsense has been said to be.
     bool console = console_shown(s.what);
     table_choice tables = tables_of(s.what);
+    if (degenerate) return findings;
+    const std::array<range_counts, 2> in = counts_in(curve, coolant_range, air_range);
     for (const engine_range* range : {&coolant_range, &air_range}) {
-        bool shown = console || (range == &coolant_range ? tables.coolant : tables.air);
-        if (degenerate || !shown) continue;
-        check_range(curve, *range, findings);
+        bool coolant = range == &coolant_range;
+        if (!console && !(coolant ? tables.coolant : tables.air)) continue;
+        check_range(in[coolant ? 0 : 1], *range, findings);
         if (curve_fitted) check_failure_ends(s.wired(), c, curve, *range, findings);
         if (s.interpolate) check_held(curve, *range, findings);
         if (curve_fitted && s.log) check_extrapolated(s, curve, *range, findings);
