@@ -11,22 +11,6 @@
 
   // ---- The module ---------------------------------------------------------
 
-  // The module as the page holds it: gzip, then base64. The browser's own
-  // decompressor undoes the gzip, and the module compiles as it streams in.
-  function moduleResponse() {
-    const base64 = document.getElementById("thermtab-wasm").textContent.trim();
-    let bytes;
-    if (Uint8Array.fromBase64) {
-      bytes = Uint8Array.fromBase64(base64);  // the browser's own decoder, where it has one
-    } else {
-      const binary = atob(base64);
-      bytes = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    }
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
-    return new Response(stream, { headers: { "Content-Type": "application/wasm" } });
-  }
-
   // The little of WASI the core asks for: it never reads or writes a real
   // descriptor (its files are memory), only random bytes for temporary names.
   function wasi() {
@@ -50,14 +34,14 @@
     };
   }
 
-  // Marks on the way to ready, which the browser test reads to say where the time goes.
-  const packed = moduleResponse();
-  performance.mark("thermtab: module decoded");
-  const ready = WebAssembly.instantiateStreaming(packed, { wasi_snapshot_preview1: wasi() }).then((made) => {
-    performance.mark("thermtab: module compiled");
-    exports = made.instance.exports;
-    exports._initialize();
-  });
+  // The module, begun at the top of the page (thermtab.html), made an
+  // instance here. Marks on the way to ready say where the time goes.
+  const ready = window.thermtabModule.then((module) => WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi() }))
+    .then((instance) => {
+      performance.mark("thermtab: module compiled");
+      exports = instance.exports;
+      exports._initialize();
+    });
 
   function pass(bytes) {
     const at = exports.thermtab_buffer(bytes.length);

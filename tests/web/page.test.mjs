@@ -150,7 +150,7 @@ test("a maker's table chosen as a file gives the command line's tables", async (
 
 // A page of its own for a test, opened on `hash` at a size; its problems
 // are collected with the rest.
-async function fresh(hash = "", viewport = { width: 1366, height: 900 }) {
+async function fresh(hash = "", viewport = { width: 1366, height: 900 }, path = page_path) {
   const p = await browser.newPage();
   p.on("console", (m) => { if (m.type() === "error") problems.push("console: " + m.text()); });
   p.on("pageerror", (e) => problems.push("page error: " + e.message));
@@ -159,7 +159,7 @@ async function fresh(hash = "", viewport = { width: 1366, height: 900 }) {
     if (!url.startsWith("file:") && !url.startsWith("data:") && !url.startsWith("blob:")) problems.push("request: " + url);
   });
   await p.setViewport(viewport);
-  await p.goto(pathToFileURL(page_path).href + hash);
+  await p.goto(pathToFileURL(path).href + hash);
   await p.waitForSelector("body[data-ready=true]", { timeout: 10000 });
   return p;
 }
@@ -577,23 +577,18 @@ test("options that cannot apply to the sensor are not offered", async () => {
   await p.close();
 });
 
-test("ready soon after navigation, against the same bytes that run nothing", async () => {
-  // The page's own clock from navigation to ready, beside its floor: the
-  // same file with a script that only says ready, so the browser reads and
-  // parses the same bytes. The ratio, not the milliseconds, is what this
-  // machine can judge.
+test("ready soon after navigation, against an empty page opened the same way", async () => {
+  // The page's own clock from navigation to ready, beside the floor of any
+  // page from file://: one that holds nothing and says ready at once. The
+  // ratio, not the milliseconds, is what this machine can judge. (A floor of
+  // the page's own bytes would reward a larger page: its floor grows too.)
   const dir = mkdtempSync(join(tmpdir(), "thermtab-web-"));
   const floorPath = join(dir, "floor.html");
-  const html = readFileSync(page_path, "utf8");
-  const script = html.lastIndexOf("<script>");
-  writeFileSync(floorPath, html.slice(0, script) + "<script>window.thermtab = {readyMs: performance.now()}; " +
-    "document.body.dataset.ready = 'true';</script></body></html>");
+  writeFileSync(floorPath, "<!doctype html><body><script>window.thermtab = {readyMs: performance.now()}; " +
+    "document.body.dataset.ready = 'true';</script></body>");
   let marks = [];
   const readyOf = async (path, hash) => {
-    const p = await browser.newPage();
-    await p.setViewport({ width: 1280, height: 900 });
-    await p.goto(pathToFileURL(path).href + hash);
-    await p.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+    const p = await fresh(hash, { width: 1280, height: 900 }, path);
     const ms = await p.evaluate(() => window.thermtab.readyMs);
     if (path === page_path)
       marks = await p.evaluate(() => performance.getEntriesByType("mark").map((m) => `${m.name} ${m.startTime.toFixed(0)}`));
@@ -610,9 +605,11 @@ test("ready soon after navigation, against the same bytes that run nothing", asy
   }
   rmSync(dir, { recursive: true, force: true });
   const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
-  console.log(`ready ${median(pages).toFixed(0)} ms after navigation, the same bytes running nothing ` +
+  console.log(`ready ${median(pages).toFixed(0)} ms after navigation, an empty page ` +
     `${median(floors).toFixed(0)} ms: ratio ${median(ratios).toFixed(2)} (the last: ${marks.join(", ")})`);
-  assert.ok(median(ratios) < 3.5, `ratio ${median(ratios)}`);
+  // About 4 on an idle machine (the page before its module was compressed
+  // and begun at the top: about 5); a page doing twice its work passes 6.
+  assert.ok(median(ratios) < 6, `ratio ${median(ratios)}`);
 });
 
 test("the plot reads out a count by touch and by keyboard", async () => {
