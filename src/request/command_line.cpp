@@ -179,14 +179,10 @@ struct parse_state {
     std::string description;
     // -t, -r and -s as given (the temperatures in the unit of -C or -F, which
     // applies to all three, wherever they came from).
-    std::array<calibration_point, 3> points{{
-        {253.14999999999998, 28681.0},
-        {303.15000000000003, 2238.0},
-        {372.03888888888895, 177.0},
-    }};
+    std::array<calibration_point, 3> points = builtin_points;
     bool measured = false;  // -r or -t
     bool temperatures_given = false;  // -t
-    known_coefficients coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
+    known_coefficients coefficients = builtin_coefficients;
     std::string points_source;  // --points: the file's name as given
     std::optional<decimal> r25;  // --r25
     const sensor_preset* preset = nullptr;  // --sensor
@@ -711,6 +707,15 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
     return option->read(s, state, arg, value);
 }
 
+// --beta as the sensor it describes: T0 in the unit of -C or -F (read only
+// now that all the arguments are), else 25 °C.
+int beta_of(request_reader& s, const parse_state& state, beta_sensor& beta) {
+    double t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
+    if (!(t0 > 0.0)) return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
+    beta = beta_sensor{state.beta_values[0], state.beta_values[1], t0, state.beta_text};
+    return parse_accepted;
+}
+
 // --identify: the sensor named beside the measured rows, as a candidate.
 int identify_candidate(request_reader& s, const parse_state& state) {
     if (state.points_source.empty())
@@ -723,12 +728,13 @@ int identify_candidate(request_reader& s, const parse_state& state) {
         c.preset = state.preset->id;
         c.name = "--sensor " + c.preset;
     } else if (state.beta_given) {
+        beta_sensor beta;
+        if (int status = beta_of(s, state, beta); status != parse_accepted) return status;
         c.how = sensor_candidate::kind::beta;
-        c.beta = state.beta_values[0];
-        c.r0 = state.beta_values[1];
-        c.t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
-        if (!(c.t0 > 0.0)) return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
-        c.name = "--beta " + state.beta_text;
+        c.beta = beta.beta;
+        c.r0 = beta.r0;
+        c.t0 = beta.t0;
+        c.name = "--beta " + beta.text;
     } else {
         c.how = sensor_candidate::kind::coefficients;
         const known_coefficients& k = state.coefficients;
@@ -766,9 +772,9 @@ int complete_description(request_reader& s, parse_state& state) {
         if (!s.label_given)
             s.label = std::string(p.description) + " (--sensor " + std::string(p.id) + "; " + std::string(p.source) + ")";
     } else if (state.beta_given) {
-        double t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
-        if (!(t0 > 0.0)) return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
-        s.described = beta_sensor{state.beta_values[0], state.beta_values[1], t0, state.beta_text};
+        beta_sensor beta;
+        if (int status = beta_of(s, state, beta); status != parse_accepted) return status;
+        s.described = beta;
     } else if (state.measured) {
         s.described = three_points{state.points, state.temperatures_given};
     } else {

@@ -44,6 +44,15 @@ struct sensor_candidate {
 struct known_coefficients {
     double A = 0.0, B = 0.0, C = 0.0;
 };
+
+// The built-in sensor: its coefficients, and the three points (kelvin, ohms)
+// that -t and -r leave in place when only one of them is given.
+inline constexpr known_coefficients builtin_coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
+inline constexpr std::array<calibration_point, 3> builtin_points{{
+    {253.14999999999998, 28681.0},
+    {303.15000000000003, 2238.0},
+    {372.03888888888895, 177.0},
+}};
 // -t and -r: three points to solve through, in kelvin.
 struct three_points {
     std::array<calibration_point, 3> points{};
@@ -140,16 +149,12 @@ inline bool console_shown(const action& a) {
 // known coefficients, or, when `measured` is on, points (kelvin, ohms) to
 // solve or fit, with where each came from and what they were read from.
 struct sensor_rows {
-    double A = 0.00149031826;
-    double B = 0.00022745952;
-    double C = 1.1639e-07;
+    double A = builtin_coefficients.A;
+    double B = builtin_coefficients.B;
+    double C = builtin_coefficients.C;
     bool measured = false;
     sensor_model model = sensor_model::points;
-    std::array<calibration_point, 3> points{{
-        {253.14999999999998, 28681.0},
-        {303.15000000000003, 2238.0},
-        {372.03888888888895, 177.0},
-    }};
+    std::array<calibration_point, 3> points = builtin_points;
     std::vector<calibration_point> table;  // see sensor_model
     std::vector<int> table_lines;          // --points: the line of each row of `table`
     std::string table_source;              // --points: the file's name, or "standard input"
@@ -181,7 +186,7 @@ struct sensor_rows {
 
 struct request {
     // What the command line gave: the sensor as described; -C or -F.
-    sensor_description described = known_coefficients{0.00149031826, 0.00022745952, 1.1639e-07};
+    sensor_description described = builtin_coefficients;
     char unit_given = 0;  // 'C' or 'F' once -C or -F has been read
 
     // --log: the --points rows are a datalog, to be grouped by count;

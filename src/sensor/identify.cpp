@@ -6,6 +6,7 @@
 
 #include "circuit/circuit.h"
 #include "sensor/fit.h"
+#include "sensor/sensor_step.h"
 
 namespace thermtab {
 
@@ -181,17 +182,7 @@ implied_pull_ups implied_pull_ups_of(const request& r) {
 
 coefficients preset_coefficients(const sensor_preset& p) {
     request r;
-    r.sensor.measured = true;
-    std::vector<calibration_point> points;
-    for (const preset_point& q : p.points)
-        points.push_back({p.unit == 'C' ? celsius_to_kelvin(q.temperature) : fahrenheit_to_kelvin(q.temperature),
-                          q.resistance});
-    if (points.size() == 3) {
-        std::copy(points.begin(), points.end(), r.sensor.points.begin());
-    } else {
-        r.sensor.model = sensor_model::table;
-        r.sensor.table = points;
-    }
+    r.sensor = preset_rows(p);
     return solve_coefficients(r);
 }
 

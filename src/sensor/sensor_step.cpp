@@ -84,16 +84,16 @@ int read_table(step& s, const points_table& table, std::FILE* input, read_rows& 
 // Measured points (kelvin, ohms) describe the sensor: three are solved
 // exactly, as the same -t and -r would be; more are fitted. `lines` and
 // `source` say where each came from, for messages.
-void use_points(request& r, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
-    r.sensor.measured = true;
-    r.sensor.temperatures_given = true;
-    r.sensor.table_lines = std::move(lines);
-    r.sensor.table_source = std::move(source);
+void use_points(sensor_rows& r, std::vector<calibration_point> points, std::vector<int> lines, std::string source) {
+    r.measured = true;
+    r.temperatures_given = true;
+    r.table_lines = std::move(lines);
+    r.table_source = std::move(source);
     if (points.size() == 3) {
-        std::copy(points.begin(), points.end(), r.sensor.points.begin());
+        std::copy(points.begin(), points.end(), r.points.begin());
     } else {
-        r.sensor.model = sensor_model::table;
-        r.sensor.table = std::move(points);
+        r.model = sensor_model::table;
+        r.table = std::move(points);
     }
 }
 
@@ -328,7 +328,7 @@ int use_table(step& s, const points_table& table, std::FILE* input) {
     if (r.log && !r.voltage_output) {
         if (int status = group_log(s, got); status != parse_accepted) return status;
     }
-    use_points(r, std::move(got.rows), std::move(got.lines), source_name(got.source));
+    use_points(r.sensor, std::move(got.rows), std::move(got.lines), source_name(got.source));
     return parse_accepted;
 }
 
@@ -361,18 +361,24 @@ int read_sensor_files(request& r, ending& e, std::FILE* input) {
             return parse_accepted;
         }
         int operator()(const preset_sensor& p) const {
-            // The preset's points, in its own unit.
-            std::vector<calibration_point> points;
-            std::vector<int> numbers;
-            for (const preset_point& point : p.preset->points) {
-                points.push_back({to_kelvin(p.preset->unit, point.temperature), point.resistance});
-                numbers.push_back(static_cast<int>(numbers.size() + 1));
-            }
-            use_points(s.r, std::move(points), std::move(numbers), "--sensor " + std::string(p.preset->id) + ", point");
+            s.r.sensor = preset_rows(*p.preset);
             return parse_accepted;
         }
     };
     return std::visit(visit{s, input}, r.described);
+}
+
+sensor_rows preset_rows(const sensor_preset& p) {
+    // The preset's points, from its own unit.
+    std::vector<calibration_point> points;
+    std::vector<int> numbers;
+    for (const preset_point& point : p.points) {
+        points.push_back({to_kelvin(p.unit, point.temperature), point.resistance});
+        numbers.push_back(static_cast<int>(numbers.size() + 1));
+    }
+    sensor_rows rows;
+    use_points(rows, std::move(points), std::move(numbers), "--sensor " + std::string(p.id) + ", point");
+    return rows;
 }
 
 sensor_reading read_sensor(const request& r) {

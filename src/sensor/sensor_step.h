@@ -20,6 +20,10 @@ namespace thermtab {
 // refused: 2) with what it says in `e`.
 int read_sensor_files(request& r, ending& e, std::FILE* input = stdin);
 
+// A sensor by name as rows: its points in kelvin, solved through when three,
+// fitted when more.
+sensor_rows preset_rows(const sensor_preset& p);
+
 // The sensor as the run reads it: its curve's coefficients, or the rows it
 // follows.
 struct sensor_reading {
