@@ -191,6 +191,25 @@ TEST(Tolerance, ASideWhereTheToleranceReachesAHundredPercentIsOpen) {
     EXPECT_NE(text.find("# open below: counts "), std::string::npos);
 }
 
+// 47 kOhm across the sensor on a 5100 ohm bias (+-5 %): an open sensor reads
+// 255 x 47000 / 52100 = 230.04, inside count 230's window, so nothing colder
+// is ruled out there. The hot side is bounded all the same: its reading is
+// lowest half a count down on the lowest bias, 4845 ohm, and a sensor off by
+// its tolerance reaches it up to about -60.69 °F (halved here by hand).
+TEST(Tolerance, OnlyAnOpenSensorsCountLeavesTheColdSideOpen) {
+    parsed p = sensor({"--tolerance", "1,1,5", "--parallel", "47000", "-b5100"});
+    const std::array<double, 3>& t = std::get<tolerance_action>(p.r.what).tolerances;
+    auto bands = tolerance_bands(p.c, p.r.wired(), p.curve, tolerances{t[0], t[1], t[2]});
+    ld load = 4845 / (255 / 229.5L - 1), low_reading = 1 / (1 / load - 1 / 47000.0L);
+    ld hot = falling_root([&](ld k) { return std::log(ohms_of(k) * (1 + tolerance_at(k, 0.01L, 0.01L))) - std::log(low_reading); },
+                          150, 300);
+    EXPECT_TRUE(bands[230].open_low);
+    EXPECT_FALSE(bands[230].open_high);
+    EXPECT_NEAR(bands[230].highest, static_cast<double>(hot * 9 / 5 - 459.67L), 1e-6);
+    EXPECT_NEAR(bands[230].highest, -60.69, 0.005);
+    EXPECT_TRUE(bands[231].failure);
+}
+
 // A bias judged by brute force on the beta sensor (B, R25) through the
 // stock 5 V divider: every 0.01 °F of the range, half the step of the two
 // counts around it plus the sensor's self-heating, 25 R / (R + bias)^2 over
@@ -279,6 +298,129 @@ TEST(SuggestBias, AColdStartStaysOffTheOpenSensorCount) {
         EXPECT_GE(j.bias, 591.7) << j.bias;
         EXPECT_LT(255.0 * 100000.0 / (100000.0 + j.bias), 253.5) << j.bias;
     }
+}
+
+}  // namespace
+}  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+// A sensor by its Steinhart-Hart coefficients through a circuit with a
+// supply, a reference, a resistor across the sensor and one in series, by
+// hand in long double: what a temperature reads as, what a count stands for,
+// and the brute force of a bias over true brackets only, the two counts a
+// reading lies between, both ones the circuit can produce.
+struct hand_circuit {
+    ld A, B, C;
+    ld supply = 5, ref = 5, parallel = INFINITY, series = 0;
+
+    ld kelvin_at(ld ohms) const {
+        ld l = std::log(ohms);
+        return 1 / (A + B * l + C * l * l * l);
+    }
+    ld ohms_at_kelvin(ld kelvin) const {  // Newton on ln R
+        ld l = (1 / kelvin - A) / B;
+        for (int i = 0; i < 100; ++i) l -= (A + B * l + C * l * l * l - 1 / kelvin) / (B + 3 * C * l * l);
+        return std::exp(l);
+    }
+    ld sensed(ld ohms) const { return std::isinf(parallel) ? ohms : 1 / (1 / ohms + 1 / parallel); }
+    ld node(ld ohms, ld bias) const {
+        ld branch = sensed(ohms) + series;
+        return supply * branch / (branch + bias);
+    }
+    ld count_of(ld ohms, ld bias) const { return 255 * node(ohms, bias) / ref; }
+    // The sensor's ohms at count n; no value where no sensor gives it.
+    std::optional<ld> ohms_at_count(ld n, ld bias) const {
+        ld v = ref * n / 255;
+        if (!(v < supply)) return std::nullopt;
+        ld s = bias * v / (supply - v) - series;
+        if (!(s > 0 && s < parallel)) return std::nullopt;
+        return std::isinf(parallel) ? s : 1 / (1 / s - 1 / parallel);
+    }
+    // The largest error over LOW..HIGH (°F) every 0.01 °F; no value where
+    // the range is off counts 2..253 or some temperature has no true bracket.
+    std::optional<ld> brute_error(ld bias, ld low, ld high, ld dissipation) const {
+        auto ohms = [&](ld f) { return ohms_at_kelvin((f + 459.67L) * 5 / 9); };
+        for (ld end : {std::min(low, -40.0L), high}) {
+            ld n = count_of(ohms(end), bias);
+            if (!(n >= 1.5L && n < 253.5L)) return std::nullopt;
+        }
+        ld worst = 0;
+        for (ld f = std::min(low, -40.0L); f <= high + 1e-9L; f += 0.01L) {
+            ld r = ohms(f), n = std::floor(count_of(r, bias));
+            std::optional<ld> a = ohms_at_count(n, bias), b = ohms_at_count(n + 1, bias);
+            if (n < 1 || n + 1 > 254 || !a || !b) return std::nullopt;
+            if (f < low) continue;
+            ld half = std::fabs(kelvin_at(*a) - kelvin_at(*b)) * 1.8L / 2;
+            ld v = node(r, bias) * sensed(r) / (sensed(r) + series);
+            worst = std::max(worst, half + v * v / r / dissipation * 1.8L);
+        }
+        return worst;
+    }
+};
+
+struct circuit_case {
+    const char* name;
+    std::vector<const char*> args;
+    hand_circuit hand;
+    ld low, high;                  // °F
+    double first_bias, first_error;  // the brute force, °F
+};
+
+// Circuits that cap the node (a supply below the reference, a resistor
+// across the sensor) leave biases that put the whole range on one count, or
+// past the last count they can produce: those never rank, and the best is the
+// brute force's.
+TEST(SuggestBias, OnlyTrueBracketsQualifyOnACircuitThatCapsTheNode) {
+    const coefficients beta3950 = beta_coefficients(3950.0, 10000.0, 298.15);
+    const circuit_case cases[] = {
+        {"3.3 V supply, 5 V reference", {"--beta", "3950,10000", "--supply", "3.3", "--adc-ref", "5"},
+         {beta3950.A, beta3950.B, beta3950.C, 3.3L, 5}, -40, -4, 154000, 0.207 * 1.8},
+        {"10 kOhm across the sensor", {"--beta", "3950,10000", "--parallel", "10000"},
+         {beta3950.A, beta3950.B, beta3950.C, 5, 5, 10000}, -40, -4, 10000, 3.67 * 1.8},
+    };
+    for (const circuit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        request r;
+        ASSERT_EQ(testing::parse(c.args, r), parse_accepted);
+        std::vector<bias_judgement> best =
+            best_biases(solve_coefficients(r), r.wired(), static_cast<double>(c.low), static_cast<double>(c.high), 0.004);
+        ASSERT_FALSE(best.empty());
+        EXPECT_EQ(best[0].bias, c.first_bias);
+        EXPECT_NEAR(best[0].error, c.first_error, 0.01 * 1.8);
+        ld least = INFINITY;
+        for (double bias : e96_by_hand())
+            if (std::optional<ld> brute = c.hand.brute_error(bias, c.low, c.high, 0.004L)) least = std::min(least, *brute);
+        for (const bias_judgement& j : best) {
+            std::optional<ld> brute = c.hand.brute_error(j.bias, c.low, c.high, 0.004L);
+            ASSERT_TRUE(brute) << j.bias;
+            EXPECT_NEAR(j.error, static_cast<double>(*brute), 0.01) << j.bias;
+        }
+        EXPECT_NEAR(best[0].error, static_cast<double>(least), 0.01);
+    }
+}
+
+TEST(SuggestBias, TheCurrentBiasIsJudgedOnItsTrueBracket) {
+    // 220 ohm in series with the sensor: counts below 255 x 220 / 1220 = 46.0
+    // cannot be produced, and no pair of them is a step of the range's.
+    const coefficients k{0.00060744047987238496, 0.00030408841863875493, 3.1903427350640556e-8};
+    hand_circuit hand{k.A, k.B, k.C, 5, 5, INFINITY, 220};
+    wiring w;
+    w.bias = 1000;
+    w.circuit.series = 220.0;
+    ld low = 305.0L * 1.8L - 459.67L, high = 393.1L * 1.8L - 459.67L;
+    bias_judgement j = judge_bias(k, w, static_cast<double>(low), static_cast<double>(high), 0.016);
+    std::optional<ld> brute = hand.brute_error(1000, low, high, 0.016L);
+    ASSERT_TRUE(brute);
+    EXPECT_TRUE(j.bracketed);
+    EXPECT_NEAR(j.error, static_cast<double>(*brute), 0.01);
+    EXPECT_NEAR(j.error / 1.8, 0.80, 0.01);
+    // GM's sensor at 120-125 °C on 10 kOhm really is that coarse there.
+    request r;
+    ASSERT_EQ(testing::parse({"--sensor", "gm", "-b10000"}, r), parse_accepted);
+    bias_judgement gm = judge_bias(solve_coefficients(r), r.wired(), 248.0, 257.0, 0.004);
+    EXPECT_NEAR(gm.error / 1.8, 7.19, 0.005);
 }
 
 }  // namespace

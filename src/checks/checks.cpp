@@ -301,12 +301,20 @@ void check_failure_ends(const wiring& s, const coefficients& c, const table_curv
 constexpr double useful_step = 2.0;
 
 void note_unproducible_counts(const table_curve& curve, std::vector<std::string>& notes) {
+    // The counts an open or a shorted sensor reads have a note of their own.
+    auto unproducible = [&](int adc) {
+        return curve.failure[adc] && adc != curve.ends.open && adc != curve.ends.shorted;
+    };
+    for (auto [adc, what] : {std::pair{curve.ends.open, "an open"}, std::pair{curve.ends.shorted, "a shorted"}})
+        if (adc != 0)
+            notes.push_back("count " + std::to_string(adc) + " is what " + what +
+                            " sensor reads on this circuit: a sensor failure in the tables");
     int count = 0;
     std::string ranges;
     for (int adc = 1; adc <= 254; ++adc) {
-        if (!curve.failure[adc] || (adc > 1 && curve.failure[adc - 1])) continue;
+        if (!unproducible(adc) || (adc > 1 && unproducible(adc - 1))) continue;
         int last = adc;
-        while (last < 254 && curve.failure[last + 1]) ++last;
+        while (last < 254 && unproducible(last + 1)) ++last;
         count += last - adc + 1;
         if (!ranges.empty()) ranges += ", ";
         ranges += last == adc ? std::to_string(adc) : std::to_string(adc) + "–" + std::to_string(last);
@@ -344,7 +352,7 @@ constexpr double loose_fit_fahrenheit = 2.0;
 
 std::vector<std::string> fit_notes(const request& s, bool rows_suspect, const table_fit* whole) {
     std::vector<std::string> notes;
-    if (rows_suspect || s.interpolate || s.sensor.model != sensor_model::table || s.sensor.table.size() > most_typed_rows) return notes;
+    if (rows_suspect || s.interpolate || s.sensor.model != sensor_model::table) return notes;
     table_fit fit = whole ? *whole : fit_table(s.sensor.table);
     if (!(fit.largest * 1.8 >= loose_fit_fahrenheit) || fit.worst == no_row) return notes;
     const calibration_point& p = s.sensor.table[fit.worst];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "number_text/number_text.h"
@@ -19,13 +20,15 @@ constexpr double search_kelvin = 0.25;  // a fit closer than this has no row wor
 constexpr double floor_kelvin = 0.5;    // less changes a coolant byte by less than one
 constexpr double factor = 8.0;          // times the other rows' largest difference
 constexpr std::size_t fewest_rows = 6;  // fewer leave too little to judge by
-constexpr std::size_t most_suspects = 8;
+constexpr std::size_t most_suspects = most_suspect_rows(most_typed_rows);
 // Every single row is tried out of tables up to this size; beyond it, the
 // rows the robust fit misses most.
 constexpr std::size_t every_row_tried = 200;
 constexpr std::size_t rows_tried = 8;
 // The robust fit judges triples of this many rows spread over the table.
 constexpr std::size_t robust_sample = 40;
+// Every set of rows is tried out of tables up to this size (298 fits at 12).
+constexpr std::size_t every_set_tried = 12;
 
 std::string degrees(double fahrenheit) { return fixed_text(fahrenheit, 2) + " °F"; }
 std::string ohms(double value) { return general_text(value) + " ohm"; }
@@ -59,10 +62,10 @@ bool through(const calibration_point& p, const calibration_point& q, const calib
     return std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.C);
 }
 
-// The rows in the order a robust fit misses them, most first: of the curves
-// through three rows, the one whose median miss over the rows is least (it
-// ignores up to half of them, so typos do not bend it).
-std::vector<std::size_t> robust_order(const std::vector<calibration_point>& rows) {
+// The robust fit: of the curves through three rows of a sample spread over
+// the table, the one whose median miss over the sample is least (it ignores
+// up to half of them, so typos do not bend it).
+coefficients robust_curve(const std::vector<calibration_point>& rows) {
     std::vector<std::size_t> sample;  // spread over the table
     std::size_t n = rows.size(), m = std::min(n, robust_sample);
     for (std::size_t k = 0; k < m; ++k) sample.push_back(k * (n - 1) / (m > 1 ? m - 1 : 1));
@@ -90,6 +93,13 @@ std::vector<std::size_t> robust_order(const std::vector<calibration_point>& rows
                     best = c;
                 }
             }
+    return best;
+}
+
+// The rows in the order the robust fit misses them, most first.
+std::vector<std::size_t> robust_order(const std::vector<calibration_point>& rows) {
+    coefficients best = robust_curve(rows);
+    std::size_t n = rows.size();
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::vector<double> miss(n);
@@ -140,17 +150,133 @@ void name_rows(const request& s, const std::vector<std::size_t>& out, const tabl
     }
 }
 
+// Rows as the findings name them: "line 3 and line 5".
+std::string rows_named(const request& s, const std::vector<std::size_t>& rows) {
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + where(s, rows[i]);
+    return text;
+}
+
+// Of a short table every set of `m` rows is tried out: the sets the curve
+// through the rest disowns. Several such sets are what the rows cannot tell
+// apart.
+struct disowned_set {
+    std::vector<std::size_t> rows;
+    table_fit rest;
+};
+std::vector<disowned_set> disowned_sets(const std::vector<calibration_point>& rows, std::size_t m, const table_fit& all) {
+    std::vector<disowned_set> found;
+    // A table whose every row the fit meets within twice the floor is as
+    // loose as a table measured to ±1 K may be: no set of its rows is accused.
+    if (!(all.largest >= 2.0 * floor_kelvin)) return found;
+    std::vector<std::size_t> out(m);
+    std::function<void(std::size_t, std::size_t)> choose = [&](std::size_t from, std::size_t k) {
+        if (k == m) {
+            // Two rows fewer leave little to judge by: the rest must fit
+            // closer than a byte can show, or a loose table's ends would be
+            // judged by a curve extrapolated past them.
+            table_fit rest = fit_table(rows_except(rows, out));
+            if (rest.largest < floor_kelvin && disowned(rows, out, rest)) found.push_back({out, rest});
+            return;
+        }
+        for (std::size_t i = from; i + (m - k) <= rows.size(); ++i) {
+            out[k] = i;
+            choose(i + 1, k + 1);
+        }
+    };
+    choose(0, 0);
+    return found;
+}
+
+// The several rows of a short table: the fewest the rest disowns, named
+// when one set of them does, the candidates together when several do.
+void name_short_table_sets(const request& s, std::size_t most, const table_fit& all,
+                           std::vector<std::string>& findings) {
+    const std::vector<calibration_point>& rows = s.sensor.table;
+    for (std::size_t m = 2; m <= most; ++m) {
+        std::vector<disowned_set> sets = disowned_sets(rows, m, all);
+        if (sets.empty()) continue;
+        if (sets.size() == 1) {
+            name_rows(s, sets.front().rows, sets.front().rest, all, findings);
+            return;
+        }
+        std::sort(sets.begin(), sets.end(), [](const disowned_set& a, const disowned_set& b) {
+            return a.rest.largest < b.rest.largest;
+        });
+        std::string finding = s.sensor.table_source + ": " + std::to_string(m) +
+                              " rows disagree with the rest, and the rows cannot tell which: any of these sets "
+                              "explains it: ";
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            finding += std::string(i == 0 ? "" : i + 1 == sets.size() ? " or " : ", ") +
+                       rows_named(s, sets[i].rows) + " (" + degrees(sets[i].rest.largest * 1.8) +
+                       (i == 0 ? " without them)" : ")");
+        findings.push_back(finding + "; with every row the largest difference is " + degrees(all.largest * 1.8));
+        return;
+    }
+}
+
+// A table longer than a person types: the robust fit on a sample, one pass
+// over every row for those it misses by the floor, and one fit without
+// them, which must disown each: time that grows as the table does.
+void name_long_table_rows(const request& s, const table_fit& all, std::vector<std::string>& findings) {
+    const std::vector<calibration_point>& rows = s.sensor.table;
+    coefficients robust = robust_curve(rows);
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        double d = distance(robust, rows[i]);
+        if (d >= floor_kelvin || !(d >= 0.0)) out.push_back(i);
+        if (out.size() > most_suspects) return;  // a loose table, not a few typos
+    }
+    if (out.empty()) return;
+    table_fit rest = fit_table(rows_except(rows, out));
+    if (disowned(rows, out, rest)) name_rows(s, out, rest, all, findings);
+}
+
+std::vector<std::string> rows_the_fit_disowns(const request& s, const table_fit& all);
+
+// An NTC table falls in ohms as it warms: two neighbours (by temperature)
+// that rise are a typo or a swapped pair, whichever the fit makes of them.
+void name_rising_neighbours(const request& s, const coefficients& c, std::vector<std::string>& findings) {
+    const std::vector<calibration_point>& rows = s.sensor.table;
+    if (!(c.B > 0.0) || !s.sensor.group_rows.empty() || rows.size() > every_row_tried) return;
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rows[a].temperature < rows[b].temperature; });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const calibration_point &colder = rows[order[k - 1]], &hotter = rows[order[k]];
+        if (!(hotter.temperature > colder.temperature && hotter.resistance > colder.resistance)) continue;
+        findings.push_back(s.sensor.table_source + ": " + rows_named(s, {std::min(order[k - 1], order[k]), std::max(order[k - 1], order[k])}) + ": the ohms rise from " +
+                           ohms(colder.resistance) + " at " + degrees(kelvin_to_fahrenheit(colder.temperature)) +
+                           " to " + ohms(hotter.resistance) + " at " + degrees(kelvin_to_fahrenheit(hotter.temperature)) +
+                           ", where this NTC table falls as it warms: one of the two is mistyped, or they are swapped");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> suspect_rows(const request& s, const table_fit* whole) {
+    if (s.interpolate || s.sensor.model != sensor_model::table) return {};
+    table_fit all = whole ? *whole : fit_table(s.sensor.table);
+    std::vector<std::string> findings = rows_the_fit_disowns(s, all);
+    // Rows the fit names already include a pair that rises.
+    if (findings.empty()) name_rising_neighbours(s, all.c, findings);
+    return findings;
+}
+
+namespace {
+
+std::vector<std::string> rows_the_fit_disowns(const request& s, const table_fit& all) {
     std::vector<std::string> findings;
     const std::vector<calibration_point>& rows = s.sensor.table;
-    if (s.interpolate || s.sensor.model != sensor_model::table || rows.size() < fewest_rows || rows.size() > most_typed_rows)
-        return findings;
-    table_fit all = whole ? *whole : fit_table(rows);
+    if (rows.size() < fewest_rows) return findings;
     if (!(all.largest >= search_kelvin)) return findings;
-    // Up to about a third of the rows, leaving four more than the curve has coefficients.
-    std::size_t most = std::clamp<std::size_t>((rows.size() - 4) / 3, 1, most_suspects);
+    if (rows.size() > most_typed_rows) {
+        name_long_table_rows(s, all, findings);
+        return findings;
+    }
+    std::size_t most = most_suspect_rows(rows.size());
     std::vector<std::size_t> order = robust_order(rows);
 
     // One row: every row tried out (or the robust fit's worst of a long
@@ -197,8 +323,13 @@ std::vector<std::string> suspect_rows(const request& s, const table_fit* whole) 
         return findings;
     }
 
-    // Several: the rows the robust fit misses most, the fewest of them that
-    // the curve through the rest all disowns.
+    // Several: in a short table every set of rows tried out; in a longer one
+    // the rows the robust fit misses most, the fewest of them that the curve
+    // through the rest all disowns.
+    if (rows.size() <= every_set_tried) {
+        name_short_table_sets(s, most, all, findings);
+        return findings;
+    }
     for (std::size_t m = 2; m <= most; ++m) {
         std::vector<std::size_t> out(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(m));
         table_fit rest = fit_table(rows_except(rows, out));
@@ -208,5 +339,7 @@ std::vector<std::string> suspect_rows(const request& s, const table_fit* whole) 
     }
     return findings;
 }
+
+}  // namespace
 
 }  // namespace thermtab

@@ -91,6 +91,7 @@ std::optional<int> judge_table(outputs& o, const request& r, const sensor_readin
         return exit_rejected;
     }
     std::vector<std::string> findings = r.command_line_findings;
+    findings.insert(findings.end(), r.sensor.warnings.begin(), r.sensor.warnings.end());
     bool rows_suspect = false;
     for (std::string& finding : check_settings(r, s.c, curve, rows_suspect, s.whole_fit()))
         findings.push_back(std::move(finding));

@@ -203,6 +203,14 @@ bias_report suggest_bias_report(const request& r, const coefficients& c) {
             "), its self-heating part (" + u.name() + "), the sensor's largest power (mW)\n";
     for (const bias_judgement& j : best) text += line(j);
     bias_judgement current = judge_bias(c, r.wired(), low, high, dissipation / 1000.0);
+    if (!current.bracketed) {
+        // No pair of counts surrounds that reading: there is no step to give.
+        text += "# the current bias, " + general_text(current.bias) + " ohm, reads " + u.temperature(current.unbracketed) +
+                " " + u.name() + " as count " +
+                fixed_text(current.unbracketed == high ? current.hot_count : current.cold_count, 1) +
+                ", with no two counts this circuit can produce around it: it cannot read " + span + "\n";
+        return said;
+    }
     if (current.holds) {
         text += "# the current bias:\n";
     } else {

@@ -389,6 +389,12 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
                                     "parallel, series, bits)");
     for (std::string_view part : list_parts(text)) {
         if (part.empty()) return refuse("has an empty KEY=VALUE pair (a comma too many)");
+        if (part == "board") {
+            // The rows came from this very board: its own circuit, whole.
+            if (given.board) return refuse("names board twice");
+            given.board = true;
+            continue;
+        }
         std::size_t equals = part.find('=');
         if (equals == std::string_view::npos) return refuse("needs KEY=VALUE pairs");
         std::string key(part.substr(0, equals)), number(part.substr(equals + 1));
@@ -423,6 +429,8 @@ int read_measured_on_option(request_reader& s, parse_state& state, const char* v
         if (key == "parallel") m.parallel = v;
         if (key == "series") m.series = v;
     }
+    if (given.board && given.keys.size() > (std::find(given.keys.begin(), given.keys.end(), "bits") != given.keys.end()))
+        return refuse("board takes this board's own circuit whole: it goes with bits= alone");
     return parse_accepted;
 }
 
@@ -490,6 +498,10 @@ int read_suggest_range(request_reader& s) {
         !read_temperature_with_unit(parts[1], s.unit_given, high, high_unit))
         return reject_long(s, "--suggest-bias needs LOW,HIGH, each with its unit (C, F or K) as in -40C,120C, or "
                               "plain with -C or -F, not \"" + value + "\"");
+    for (std::size_t k = 0; k < 2; ++k)
+        if (!((k == 0 ? low : high) > -459.67))  // °F of 0 K
+            return reject_long(s, "--suggest-bias: temperature " + std::string(parts[k]) +
+                                      " is at or below absolute zero, not \"" + value + "\"");
     if (!(low < high)) return reject_long(s, "--suggest-bias needs LOW below HIGH, not \"" + value + "\"");
     s.suggest_range = {low, high};
     s.suggest_unit = low_unit;
@@ -568,7 +580,8 @@ constexpr long_option long_options[] = {
     {{"measured-on", "KEY=VALUE,...", sensor_group,
       "The whole circuit a table of volts or counts was measured on (bias, supply, adc-ref, divider-top, "
       "divider-bottom, parallel, series, none for an absent part, bits); what it does not name is the stock "
-      "board's. Without it, the run's own with an 8-bit converter.",
+      "board's. board: this board's own circuit (-b and the circuit options). Without it, the run's own with an "
+      "8-bit converter, and a warning.",
       "KEY=VALUE,...: the circuit the rows were measured on"},
      [](request_reader& s, parse_state& state, const char*, const char* value) {
          return read_measured_on_option(s, state, value);

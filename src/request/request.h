@@ -64,6 +64,7 @@ struct measured_on_given {
     divider_circuit circuit;
     std::optional<double> bias;
     int bits = 8;
+    bool board = false;  // "board": the run's own circuit, whole
     std::string text;
     std::vector<std::string> keys;
 };
@@ -176,8 +177,10 @@ struct sensor_rows {
     std::vector<std::size_t> group_rows;
     std::vector<double> group_spread;
     row_quantity logged = row_quantity::ohms;  // what the log's own rows held, before the grouping
-    // What reading the inputs gives cause to note (rows a log dropped).
+    // What reading the inputs gives cause to note (rows a log dropped), and
+    // to warn about (a guess that changes the tables: counted for --strict).
     std::vector<std::string> notes;
+    std::vector<std::string> warnings;
     double beta = 0.0;
     bool temperatures_given = false;  // -t was given
     // --points: no header unit and no -C or -F, so the rows were read as kelvin.

@@ -134,7 +134,9 @@ int measuring_circuit(step& s, const points_table& table) {
     request& r = s.r;
     wiring on = r.wired();
     int bits = 8;
-    if (table.measured_on) {
+    if (table.measured_on && table.measured_on->board) {
+        bits = table.measured_on->bits;
+    } else if (table.measured_on) {
         const measured_on_given& given = *table.measured_on;
         on = wiring{given.bias.value_or(2490.0), given.circuit};
         bits = given.bits;
@@ -148,6 +150,57 @@ int measuring_circuit(step& s, const points_table& table) {
     return parse_accepted;
 }
 
+// This board's circuit as the warning names it: "bias 2490 Ω to 5 V" and
+// whatever else is wired.
+std::string board_text(const wiring& w) {
+    std::string text = circuit_values(w);
+    if (!w.circuit.given()) text.erase(text.find(", ADC reference"));
+    for (std::size_t at; (at = text.find(" ohm")) != std::string::npos;) text.replace(at, 4, " Ω");
+    return text;
+}
+
+// Volts, or counts that are not this board's own log, say nothing of the
+// circuit they were measured on: read on this board's, which is a guess that
+// changes every byte when they came from another device.
+void warn_board_assumed(request& r, const points_table& table, const read_rows& got) {
+    bool volts = got.quantity == row_quantity::volts;
+    if (table.measured_on || std::holds_alternative<identify_action>(r.what) || (!volts && r.log)) return;
+    r.sensor.warnings.push_back(source_name(got.source) + ": the " + (volts ? "volts" : "counts") +
+                                " were read as measured on this board: " + board_text(r.wired()) +
+                                "; if they came from another device, say its circuit with --measured-on "
+                                "(--measured-on board: they came from this one)");
+}
+
+// Counts above the converter's full scale on more than a few rows, all of
+// them within a wider converter's: the log or table came from that one.
+std::string wider_converter(const read_rows& got, int bits) {
+    double full = std::ldexp(1.0, bits) - 1.0;
+    std::size_t above = 0;
+    double most = 0.0;
+    for (const calibration_point& row : got.rows) {
+        above += row.resistance > full;
+        most = std::max(most, row.resistance);
+    }
+    if (above < 2 || above * 50 <= got.rows.size()) return {};  // one glitch, or 2 % and less
+    for (int wider : {10, 12, 16})
+        if (wider > bits && most < std::ldexp(1.0, wider) - 1.0)
+            return "; " + std::to_string(above) + " of the " + std::to_string(got.rows.size()) +
+                   " rows lie above this converter's " + general_text(full) + " and all within a " +
+                   std::to_string(wider) + "-bit converter's " + general_text(std::ldexp(1.0, wider) - 1.0) +
+                   ": if they came from one, give --measured-on bits=" + std::to_string(wider);
+    return {};
+}
+
+// A log may lose a glitch or an unplugged moment, but a large share of its
+// rows left out says it was read wrongly: warned, with the share and why.
+void warn_large_drop(request& r, const std::string& source, std::size_t dropped, std::size_t rows,
+                     const std::string& why) {
+    if (dropped * 20 <= rows) return;  // 5 % and less
+    r.sensor.warnings.push_back(source_name(source) + ": " + std::to_string(dropped) + " of its " +
+                                std::to_string(rows) + " rows (" + fixed_text(100.0 * dropped / rows, 1) +
+                                " %) were left out: " + why);
+}
+
 // Volts or counts become ohms through the circuit they were measured on. A
 // row no sensor on that circuit can give (0 or full scale: a sensor
 // unplugged or shorted) is refused, naming the first; a log leaves it out.
@@ -157,14 +210,20 @@ int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
     const wiring on = *r.sensor.measured_wiring;
     bool volts = got.quantity == row_quantity::volts;
     double full = volts ? on.circuit.adc_ref.value_or(5.0) : std::ldexp(1.0, r.sensor.measured_bits) - 1.0;
-    std::size_t refused = 0, first = 0, kept = 0;
+    std::string wider = volts ? std::string() : wider_converter(got, r.sensor.measured_bits);
+    std::size_t refused = 0, kept = 0;
+    double first_value = 0.0;  // a log's rows are overwritten as they are kept
+    int first_line = 0;
     r.sensor.table_values.clear();
     r.sensor.table_values.reserve(got.rows.size());
     for (std::size_t i = 0; i < got.rows.size(); ++i) {
         double value = got.rows[i].resistance;
         double ohms = adc_to_resistance(on, value, full);
         if (!(value > 0.0 && value < full && std::isfinite(ohms) && ohms > 0.0)) {
-            if (refused++ == 0) first = i;
+            if (refused++ == 0) {
+                first_line = got.lines[i];
+                first_value = value;
+            }
             continue;  // refused below; a log holds what a sensor unplugged during it gave: left out, and said
         }
         r.sensor.table_values.push_back(value);
@@ -175,6 +234,14 @@ int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
             got.rows[i].resistance = ohms;
         }
     }
+    std::size_t rows = got.rows.size();
+    if (refused > 0 && (!r.log || !wider.empty())) {
+        std::string what = volts ? "voltage " + general_text(first_value) + " V" : "count " + general_text(first_value);
+        return points_failure(s, got.source, first_line,
+                              what + " cannot come from a sensor on this circuit (unplugged or shorted: 0 or full "
+                                     "scale, or past what the circuit gives); " +
+                                  std::to_string(refused) + (refused == 1 ? " row is" : " rows are") + " so" + wider);
+    }
     if (r.log) {
         got.rows.resize(kept);
         got.lines.resize(kept);
@@ -182,14 +249,11 @@ int rows_to_ohms(step& s, const points_table& table, read_rows& got) {
             r.sensor.notes.push_back(std::to_string(refused) + (refused == 1 ? " row" : " rows") + " of " +
                               source_name(got.source) + " no sensor on the circuit can give (0 or full "
                               "scale: unplugged or shorted during the log) left out");
-    } else if (refused > 0) {
-        std::string what = volts ? "voltage " + general_text(got.rows[first].resistance) + " V"
-                                 : "count " + general_text(got.rows[first].resistance);
-        return points_failure(s, got.source, got.lines[first],
-                              what + " cannot come from a sensor on this circuit (unplugged or shorted: 0 or full "
-                                     "scale, or past what the circuit gives); " +
-                                  std::to_string(refused) + (refused == 1 ? " row is" : " rows are") + " so");
+        warn_large_drop(r, got.source, refused, rows, "no sensor on the circuit can give them (0 or full scale: "
+                                                      "unplugged or shorted during the log, or another converter "
+                                                      "or circuit than the one they are read on)");
     }
+    warn_board_assumed(r, table, got);
     r.sensor.quantity = got.quantity;
     return parse_accepted;
 }
@@ -261,6 +325,8 @@ int group_log(step& st, read_rows& got) {
         s.sensor.group_spread.push_back(*high - *low);
     }
     std::string source = source_name(got.source);
+    warn_large_drop(s, got.source, outside, got.rows.size(),
+                    "they fall on count 0 or 255 of this circuit, the sensor-failure counts");
     if (outside > 0)
         s.sensor.notes.push_back(std::to_string(outside) + (outside == 1 ? " row" : " rows") + " of " + source +
                           " fall on count 0 or 255 of this circuit (sensor failures) and are left out");

@@ -27,6 +27,19 @@ double density_factor(double fahrenheit) {
     return 37.943 / ((fahrenheit - (-459.7)) * 1728.0) * 24055.809477988936 * 100.0;
 }
 
+namespace {
+
+// An open or a shorted sensor is a failure wherever the circuit puts it,
+// however close to finite the arithmetic there comes out.
+void mark_sensor_ends(table_curve& curve, const wiring& w) {
+    if (!w.circuit.given()) return;  // the stock divider's are counts 255 and 0
+    curve.ends = sensor_end_counts_of(w);
+    for (int adc : {curve.ends.open, curve.ends.shorted})
+        if (adc != 0) curve.failure[adc] = true;
+}
+
+}  // namespace
+
 bool reads_no_count(const table_curve& curve) {
     return std::all_of(curve.failure.begin() + 1, curve.failure.end() - 1, [](bool f) { return f; });
 }
@@ -34,6 +47,7 @@ bool reads_no_count(const table_curve& curve) {
 table_curve interpolated_curve(const interpolation& rows, const request& r) {
     table_curve curve;
     curve.failure[0] = curve.failure[255] = true;
+    if (!r.voltage_output) mark_sensor_ends(curve, r.wired());
     const divider_circuit& k = r.circuit;
     for (int adc = 1; adc <= 254; ++adc) {
         double value;
@@ -42,7 +56,7 @@ table_curve interpolated_curve(const interpolation& rows, const request& r) {
             value = k.divider_top ? pin * (*k.divider_top + *k.divider_bottom) / *k.divider_bottom : pin;
         } else {
             value = adc_to_resistance(r.wired(), adc);
-            curve.failure[adc] = !producible(r.wired(), value);
+            curve.failure[adc] = curve.failure[adc] || !producible(r.wired(), value);
             if (curve.failure[adc]) continue;
         }
         curve.resistance[adc] = value;
@@ -61,9 +75,10 @@ namespace {
 table_curve curve_through(const coefficients* c, const wiring& s) {
     table_curve curve;
     curve.failure[0] = curve.failure[255] = true;
+    mark_sensor_ends(curve, s);
     for (int adc = 1; adc <= 254; ++adc) {
         curve.resistance[adc] = adc_to_resistance(s, adc);
-        curve.failure[adc] = !producible(s, curve.resistance[adc]);
+        curve.failure[adc] = curve.failure[adc] || !producible(s, curve.resistance[adc]);
         if (curve.failure[adc] || !c) continue;
         curve.fahrenheit[adc] = resistance_to_fahrenheit(*c, curve.resistance[adc]);
         curve.density[adc] = density_factor(curve.fahrenheit[adc]);

@@ -9,6 +9,7 @@
 
 #include "request/request.h"
 #include "circuit/circuit.h"
+#include "circuit/sensor_ends.h"
 #include "sensor/interpolation.h"
 #include "sensor/thermistor.h"
 
@@ -24,6 +25,9 @@ struct table_curve {
     std::array<bool, 256> failure{};
     // Beyond the rows of an interpolation: the end row's temperature, held.
     std::array<bool, 256> held{};
+    // The count an open or a shorted sensor reads exactly, where the circuit
+    // puts it on one of 1..254 (a failure above); 0 where it does not.
+    sensor_end_counts ends;
 };
 
 // Whether no count from 1 to 254 can come from the circuit: every byte

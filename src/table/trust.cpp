@@ -14,8 +14,9 @@ namespace {
 constexpr double t25 = 298.15;
 
 // The resistances a count stands for: half a count either side, the bias
-// off by its tolerance either way. A reading past what the circuit can
-// produce has no bound on that side.
+// off by its tolerance either way. A window that holds the count an open
+// (or a shorted) sensor reads at some bias has no bound on that side; one
+// wholly past it, at some bias, stands for no sensor at that bias.
 struct reading {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -23,15 +24,20 @@ struct reading {
 
 reading reading_of(const wiring& w, int adc, double bias_tolerance) {
     reading r;
-    for (double half : {-0.5, 0.5})
-        for (double bias_off : {-bias_tolerance, bias_tolerance}) {
-            wiring shifted = w;
-            shifted.bias = w.bias * (1.0 + bias_off);
-            double ohms = adc_to_resistance(shifted, adc + half);
-            if (!(std::isfinite(ohms) && ohms > 0.0)) ohms = half > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
-            r.low = std::min(r.low, ohms);
-            r.high = std::max(r.high, ohms);
-        }
+    const double huge = std::numeric_limits<double>::max();
+    wiring low_bias = w, high_bias = w;
+    low_bias.bias = w.bias * (1.0 - bias_tolerance);
+    high_bias.bias = w.bias * (1.0 + bias_tolerance);
+    // Where a sensor of infinite and of no resistance reads (not rounded):
+    // both fall as the bias rises, so the bias's two ends bound them. The
+    // resistance at a count rises with the bias.
+    double open_low = resistance_to_adc(high_bias, huge), open_high = resistance_to_adc(low_bias, huge);
+    double short_low = resistance_to_adc(high_bias, 0.0), short_high = resistance_to_adc(low_bias, 0.0);
+    double from = adc - 0.5, to = adc + 0.5;
+    if (from < open_high && to >= open_low) r.high = std::numeric_limits<double>::infinity();
+    else if (to < open_low) r.high = adc_to_resistance(high_bias, to);
+    if (to > short_low && from <= short_high) r.low = 0.0;
+    else if (from > short_high) r.low = adc_to_resistance(low_bias, from);
     return r;
 }
 
@@ -140,24 +146,42 @@ bias_judgement judge_bias(const coefficients& c, const wiring& w, double low, do
     bias_judgement j;
     j.bias = w.bias;
     auto ohms_at = [&](double fahrenheit) { return resistance_at(c, fahrenheit_to_kelvin(fahrenheit)); };
-    j.cold_count = resistance_to_adc(w, ohms_at(std::min(low, -40.0)));
+    double cold = std::min(low, -40.0);
+    j.cold_count = resistance_to_adc(w, ohms_at(cold));
     j.hot_count = resistance_to_adc(w, ohms_at(high));
     // Count 1 and 254 border on the failure counts: a reading half a count off is one.
     auto on_inner_counts = [](double n) { return n >= 1.5 && n < 253.5; };
     j.holds = on_inner_counts(j.cold_count) && on_inner_counts(j.hot_count);
 
     table_curve curve = compute_curve(c, w);
+    // A reading between two counts the circuit can produce has a true
+    // bracket; the count a temperature reads as is monotonic in it, so every
+    // temperature of the range has one when every count from below the
+    // colder end's reading to above the hotter's can be produced.
+    double first = std::floor(std::min(j.cold_count, j.hot_count)), last = std::ceil(std::max(j.cold_count, j.hot_count));
+    j.bracketed = first >= 1.0 && last <= 254.0;
+    for (double n = std::max(first, 1.0); j.bracketed && n <= last; ++n) j.bracketed = !curve.failure[static_cast<int>(n)];
+    if (!j.bracketed) {
+        j.holds = false;
+        // Which end lies where no two producible counts surround it.
+        auto surrounded = [&](double x) {
+            double n = std::floor(x);
+            return n >= 1.0 && n + 1.0 <= 254.0 && !curve.failure[static_cast<int>(n)] &&
+                   (n == x || !curve.failure[static_cast<int>(n) + 1]);
+        };
+        j.unbracketed = surrounded(j.cold_count) ? high : cold;
+        return j;
+    }
     auto pair_half_step = [&](int n) {  // counts n and n + 1
         if (n < 1 || n > 253 || curve.failure[n] || curve.failure[n + 1]) return 0.0;
         return std::fabs(curve.fahrenheit[n] - curve.fahrenheit[n + 1]) / 2.0;
     };
+    // The pair of counts a temperature's reading lies between; at a count's
+    // own temperature, the larger of its two pairs.
     auto half_step_around = [&](double fahrenheit) {
-        double half = 0.0;
-        for (int n = 1; n <= 253; ++n) {
-            double a = curve.fahrenheit[n], b = curve.fahrenheit[n + 1];
-            if (fahrenheit >= std::min(a, b) && fahrenheit <= std::max(a, b)) half = std::max(half, pair_half_step(n));
-        }
-        return half;
+        double x = resistance_to_adc(w, ohms_at(fahrenheit));
+        int n = static_cast<int>(std::floor(x));
+        return static_cast<double>(n) == x ? std::max(pair_half_step(n - 1), pair_half_step(n)) : pair_half_step(n);
     };
     auto weigh = [&](double fahrenheit, double step_part, double ohms) {
         double power = sensor_power(w, ohms);

@@ -59,7 +59,7 @@ std::array<count_band, 256> tolerance_bands(const coefficients& c, const wiring&
 // A bias judged for reading LOW..HIGH (°F) with a sensor that sheds
 // `dissipation` watts per kelvin. It qualifies (`holds`) when every
 // temperature from the colder of LOW and -40 °F up to HIGH reads on counts
-// 2..253. Its error is the largest, over the range, of half the step of the
+// 2..253, between two counts the circuit can produce. Its error is the largest, over the range, of half the step of the
 // pair of counts around the temperature (at a count's own temperature the
 // larger of its two pairs) plus the sensor's self-heating there; `at` is
 // where that is largest, with its two parts (°F), and `power` the most the
@@ -67,6 +67,11 @@ std::array<count_band, 256> tolerance_bands(const coefficients& c, const wiring&
 struct bias_judgement {
     double bias = 0.0;
     bool holds = false;
+    // Whether every temperature of the range reads between two counts the
+    // circuit can produce; where not, one that does not (°F), and nothing
+    // below is worked out.
+    bool bracketed = true;
+    double unbracketed = 0.0;
     double cold_count = 0.0, hot_count = 0.0;  // what the range's colder end and HIGH read as (not rounded)
     double error = 0.0, at = 0.0, step_part = 0.0, heating_part = 0.0, power = 0.0;
 };
