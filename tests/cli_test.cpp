@@ -20,6 +20,11 @@ namespace {
 using testing::help_screen;
 using testing::usage_screen;
 using testing::usage_with_error;
+using testing::closed;
+using testing::r_wanted;
+using testing::t_wanted;
+using testing::s_wanted;
+using testing::b_wanted;
 
 TEST(ValueList, ReadsUpToTheFirstElementThatIsNotANumber) {
     struct {
@@ -104,22 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
                        expect_points(s, 253.14999999999998, 303.15000000000003, 372.03888888888895);
                    }},
         // Rejections: the ERROR line quotes the value, attached or not.
-        parse_case{{"-r1,2"}, exit_rejected, usage_with_error(wrong_r, "1,2"), nullptr},
-        parse_case{{"-r", "1,2"}, exit_rejected, usage_with_error(wrong_r, "1,2"), nullptr},
-        parse_case{{"-r", ""}, exit_rejected, usage_with_error(wrong_r, ""), nullptr},
-        parse_case{{"-r"}, exit_rejected, usage_with_error(wrong_r, ""), nullptr},  // nothing after it
-        parse_case{{"-s1,2,3,4"}, exit_rejected, usage_with_error(wrong_s, "1,2,3,4"), nullptr},
-        parse_case{{"-t", "1, 2, 3"}, exit_rejected, usage_with_error(wrong_t, "1, 2, 3"), nullptr},
-        parse_case{{"-t1,2,-"}, exit_rejected, usage_with_error(wrong_t, "1,2,-"), nullptr},
+        parse_case{{"-r1,2"}, exit_rejected, closed(usage_with_error(wrong_r, "1,2"), r_wanted), nullptr},
+        parse_case{{"-r", "1,2"}, exit_rejected, closed(usage_with_error(wrong_r, "1,2"), r_wanted), nullptr},
+        parse_case{{"-r", ""}, exit_rejected, closed(usage_with_error(wrong_r, ""), r_wanted), nullptr},
+        parse_case{{"-r"}, exit_rejected, closed(usage_with_error(wrong_r, ""), r_wanted), nullptr},  // nothing after it
+        parse_case{{"-s1,2,3,4"}, exit_rejected, closed(usage_with_error(wrong_s, "1,2,3,4"), s_wanted), nullptr},
+        parse_case{{"-t", "1, 2, 3"}, exit_rejected, closed(usage_with_error(wrong_t, "1, 2, 3"), t_wanted), nullptr},
+        parse_case{{"-t1,2,-"}, exit_rejected, closed(usage_with_error(wrong_t, "1,2,-"), t_wanted), nullptr},
         parse_case{{"foo"}, exit_rejected, usage_with_error("Invalid argument.", "foo"), nullptr},
-        parse_case{{"-c", "-x"}, exit_rejected, usage_screen, nullptr},
-        parse_case{{"-x"}, exit_rejected, usage_screen, nullptr},
-        parse_case{{"-"}, exit_rejected, usage_screen, nullptr},
-        parse_case{{"--versions"}, exit_rejected, usage_with_error("Unknown option.", "--versions"), nullptr},
-        parse_case{{"--strict=1"}, exit_rejected, usage_with_error("Option takes no value.", "--strict=1"), nullptr},
+        parse_case{{"-c", "-x"}, exit_rejected, closed(usage_screen, "-x is not an option"), nullptr},
+        parse_case{{"-x"}, exit_rejected, closed(usage_screen, "-x is not an option"), nullptr},
+        parse_case{{"-"}, exit_rejected, closed(usage_screen, "- is not an option"), nullptr},
+        parse_case{{"--versions"}, exit_rejected,
+                   "thermtab: --versions: no such option; did you mean --version? thermtab --help lists every option\n", nullptr},
+        parse_case{{"--strict=1"}, exit_rejected,
+                   "thermtab: --strict=1: --strict takes no value; write --strict\nTry 'thermtab --help' for more.\n", nullptr},
         parse_case{{"--points"}, exit_rejected,
                    "thermtab: --points needs a file name (- for standard input)\nTry 'thermtab --help' for more.\n", nullptr},
-        parse_case{{"--", "-c"}, exit_rejected, usage_screen, nullptr},
+        parse_case{{"--", "-c"}, exit_rejected, closed(usage_screen, "-- is not an option"), nullptr},
         // One way of describing the sensor: -r, -t and -s combine, --points and --beta stand alone.
         parse_case{{"-r1,2,3", "--beta", "3950,10000"}, exit_rejected,
                    usage_with_error("Options -r and --beta both describe the sensor.", "--beta"), nullptr},
@@ -128,16 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"--beta", "3950,10000", "--points", "/nonexistent"}, exit_rejected,
                    usage_with_error("Options --beta and --points both describe the sensor.", "--points"), nullptr},
         parse_case{{"--beta", "3950"}, exit_rejected,
-                   usage_with_error("Invalid beta sensor (should be BETA,R0[,T0], all positive).", "3950"), nullptr},
+                   "thermtab: --beta 3950: a beta sensor is BETA,R0[,T0], all positive; write it as --beta 3950,10000 (B 3950 K, 10 kOhm at 25 °C)\nTry 'thermtab --help' for more.\n", nullptr},
         parse_case{{"--beta", "3950,0"}, exit_rejected,
-                   usage_with_error("Invalid beta sensor (should be BETA,R0[,T0], all positive).", "3950,0"), nullptr},
+                   "thermtab: --beta 3950,0: a beta sensor is BETA,R0[,T0], all positive; write it as --beta 3950,10000 (B 3950 K, 10 kOhm at 25 °C)\nTry 'thermtab --help' for more.\n", nullptr},
         parse_case{{"--beta", "3950,1e4,25,1"}, exit_rejected,
-                   usage_with_error("Invalid beta sensor (should be BETA,R0[,T0], all positive).", "3950,1e4,25,1"),
+                   "thermtab: --beta 3950,1e4,25,1: a beta sensor is BETA,R0[,T0], all positive; write it as --beta 3950,10000 (B 3950 K, 10 kOhm at 25 °C)\nTry 'thermtab --help' for more.\n",
                    nullptr},
         parse_case{{"--beta", "3950,x"}, exit_rejected,
-                   usage_with_error("Invalid beta sensor (should be BETA,R0[,T0], all positive).", "3950,x"), nullptr},
+                   "thermtab: --beta 3950,x: a beta sensor is BETA,R0[,T0], all positive; write it as --beta 3950,10000 (B 3950 K, 10 kOhm at 25 °C)\nTry 'thermtab --help' for more.\n", nullptr},
         parse_case{{"--beta", "3950,10000,-274", "-C"}, exit_rejected,
-                   usage_with_error("Invalid beta sensor (T0 is at or below absolute zero).", "3950,10000,-274"),
+                   "thermtab: --beta 3950,10000,-274: T0 is at or below absolute zero; give T0 in kelvin, or in the unit of -C or -F\n"
+                   "Try 'thermtab --help' for more.\n",
                    nullptr},
         parse_case{{"--points", "/nonexistent/table.csv"}, exit_rejected,
                    "thermtab: /nonexistent/table.csv: cannot read: No such file or directory\n", nullptr},
@@ -150,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-?"}, 0, help_screen, nullptr},
         parse_case{{"-F", "-C"}, exit_rejected, usage_with_error(fahrenheit_set, "-C"), nullptr},
         parse_case{{"-C", "-Fahrenheit"}, exit_rejected, usage_with_error(celsius_set, "-Fahrenheit"), nullptr},
-        parse_case{{"-bfoo"}, exit_rejected, usage_with_error(bad_bias, "foo"), nullptr},
+        parse_case{{"-bfoo"}, exit_rejected, closed(usage_with_error(bad_bias, "foo"), b_wanted), nullptr},
         // Ohms as a schematic writes them stay refused by -b, with the plain number named.
         parse_case{{"-b2.2k"}, exit_rejected,
                    usage_with_error(bad_bias, "2.2k") + "thermtab: -b takes plain ohms: write -b2200 for 2.2k\n", nullptr},
@@ -162,11 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"--points", "-", "-?"}, 0, help_screen, nullptr},
         parse_case{{"--points", "/nonexistent/table.csv", "--version"}, 0, "", nullptr},
         parse_case{{"-l", "-h"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.label, "-h"); }},
-        parse_case{{"-x", "--points", "/nonexistent/table.csv", "-h"}, exit_rejected, usage_screen, nullptr},
-        parse_case{{"-b", ""}, exit_rejected, usage_with_error(bad_bias, ""), nullptr},
-        parse_case{{"-b"}, exit_rejected, usage_with_error(bad_bias, ""), nullptr},
-        parse_case{{"-b", " 2490"}, exit_rejected, usage_with_error(bad_bias, " 2490"), nullptr},
-        parse_case{{"-binf"}, exit_rejected, usage_with_error(bad_bias, "inf"), nullptr},
+        parse_case{{"-x", "--points", "/nonexistent/table.csv", "-h"}, exit_rejected, closed(usage_screen, "-x is not an option"),
+                   nullptr},
+        parse_case{{"-b", ""}, exit_rejected, closed(usage_with_error(bad_bias, ""), b_wanted), nullptr},
+        parse_case{{"-b"}, exit_rejected, closed(usage_with_error(bad_bias, ""), b_wanted), nullptr},
+        parse_case{{"-b", " 2490"}, exit_rejected, closed(usage_with_error(bad_bias, " 2490"), b_wanted), nullptr},
+        parse_case{{"-binf"}, exit_rejected, closed(usage_with_error(bad_bias, "inf"), b_wanted), nullptr},
         // Values attached or in the next argument, whatever it looks like.
         parse_case{{"-b", "-5"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.bias, -5.0); }},
         parse_case{{"-b2490.5", "-b0"}, parse_accepted, "", [](const request& s) { EXPECT_EQ(s.bias, 0.0); }},

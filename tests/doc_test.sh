@@ -43,6 +43,9 @@ check_installed() {  # prefix: bin/thermtab, bin/thermtab-plot, the manual page
   check_manual "$1/share/man/man1/thermtab.1.gz"
   check_page "$1/share/man/man1/thermtab-plot.1.gz"
   (cd "$scratch" && "$1/bin/thermtab" -i -c && [ "$(wc -l < thermfactor.inc)" -eq 265 ] && rm thermfactor.inc airdenfactor.inc)
+  # The manual's example, on the tables installed where it says they are.
+  (cd "$scratch" && "$1/bin/thermtab" --points "$1/share/doc/thermtab/examples/ntc-10k-epcos-b57330v2103.csv" -c -i \
+    --strict && rm thermfactor.inc airdenfactor.inc) || { echo "the manual's example on the installed examples" >&2; exit 1; }
   "$1/bin/thermtab-plot" --help | grep -q '^usage: thermtab-plot' || { echo "thermtab-plot --help" >&2; exit 1; }
   # The completions, as each shell finds them; bash's offers what the option
   # table holds.
@@ -224,7 +227,8 @@ examples)
   # The manual pages' EXAMPLES show no output: each must run (status 0).
   fresh
   for page in "$src/doc/thermtab.1" "$src/doc/thermtab-plot.1"; do
-    sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" | grep -E '^thermtab' | sed 's/\\-/-/g'
+    sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" | grep -E '^thermtab' | sed 's/\\-/-/g' |
+      sed 's|/usr/share/doc/thermtab/examples/|examples/|g'  # installed there, here a copy of the source's
   done > "$scratch/commands"
   [ "$(wc -l < "$scratch/commands")" -ge 5 ] || { echo "too few manual examples: $(cat "$scratch/commands")" >&2; exit 1; }
   while IFS= read -r command; do

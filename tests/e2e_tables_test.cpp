@@ -57,11 +57,11 @@ TEST_F(EndToEnd, RejectedRunsLeaveTablesAlone) {
         int status;
         std::string err;
     } cases[] = {
-        {{"-c", "-r1,2"}, 2, usage_with_error("Wrong number of resistance values (should be 3)", "1,2")},
+        {{"-c", "-r1,2"}, 2, closed(usage_with_error("Wrong number of resistance values (should be 3)", "1,2"), r_wanted)},
         {{"-c", "-c"}, 2, usage_with_error("CTS file already opened.", "-c")},
         {{"-i", "-c", "-i"}, 2, usage_with_error("IAT file already opened.", "-i")},
-        {{"-c", "-bfoo"}, 2, usage_with_error("Invalid bias resistor value.", "foo")},
-        {{"-c", "-x"}, 2, usage_screen},
+        {{"-c", "-bfoo"}, 2, closed(usage_with_error("Invalid bias resistor value.", "foo"), b_wanted)},
+        {{"-c", "-x"}, 2, closed(usage_screen, "-x is not an option")},
         {{"-c", "-h"}, 0, help_screen},
         {{"-i", "-c", "-?"}, 0, help_screen},
     };
@@ -378,9 +378,9 @@ TEST_F(EndToEnd, LongOptionsThatAreNotAccepted) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"-c", "--frobnicate"}, usage_with_error("Unknown option.", "--frobnicate")},
-        {{"-c", "--strict=yes"}, usage_with_error("Option takes no value.", "--strict=yes")},
-        {{"-c", "--"}, usage_screen},  // as any unknown letter
+        {{"-c", "--frobnicate"}, "thermtab: --frobnicate: no such option; thermtab --help lists every option\n"},
+        {{"-c", "--strict=yes"}, "thermtab: --strict=yes: --strict takes no value; write --strict\n" + try_help},
+        {{"-c", "--"}, closed(usage_screen, "-- is not an option")},  // as any unknown letter
     };
     for (const auto& c : cases) {
         outcome o = run(c.args);
@@ -563,7 +563,8 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
         {"underflow", "0,27280\n1e-999,17000\n20,12090\n30,8312\n", {"--points", "points.csv", "-C"}, 2,
          "thermtab: points.csv:2: \"1e-999\" is out of range for a number\n"},
         {"beta overflow", "", {"--beta", "1e999,10000"}, 2,
-         usage_with_error("Invalid beta sensor (should be BETA,R0[,T0], all positive).", "1e999,10000")},
+         "thermtab: --beta 1e999,10000: a beta sensor is BETA,R0[,T0], all positive; write it as --beta 3950,10000 "
+         "(B 3950 K, 10 kOhm at 25 °C)\n" + try_help},
         // A NUL is not text: the line is shown escaped.
         {"NUL in a number", std::string("0,27280\n10,17\0" "96\n20,12090\n", 23), {"--points", "points.csv", "-C"}, 2,
          "thermtab: points.csv:2: not a line of text (byte \\x00 at column 6): \"10,17\\x0096\"\n"},
@@ -578,10 +579,11 @@ TEST_F(EndToEnd, PlainlyWrongInputIsRefusedAndNothingIsWritten) {
         {"kelvin header against -C", "temperature [K], resistance [ohm]\n" + example_rows,
          {"-C", "--points", "points.csv"}, 2,
          "thermtab: points.csv:1: the header gives the temperatures in kelvin, but -C says °C\n"},
-        {"columns the other way round", "resistance,temperature_c\n6000,0\n450,70\n190,100\n",
-         {"--points", "points.csv"}, 2,
-         "thermtab: points.csv:1: the header puts the resistance first; the columns must be temperature, then "
-         "resistance: \"resistance,temperature_c\"\n"},
+        // Columns are found in any order (see TablesAsSpreadsheetsAndLoggersWriteThem), but one must be the
+        // temperature.
+        {"no temperature column", "Time (s),Coolant ADC\n0,200\n1,190\n2,180\n", {"--points", "points.csv"}, 2,
+         "thermtab: points.csv:1: the header names no temperature column (it names \"Time\" and \"Coolant ADC\"); "
+         "name the thermometer's column T, Temp or Temperature, with its unit: T(°C): \"Time (s),Coolant ADC\"\n"},
         {"no file name", "", {"--points="}, 2, "thermtab: --points needs a file name (- for standard input)\n" + try_help},
         {"no file name apart", "", {"--points", ""}, 2, "thermtab: --points needs a file name (- for standard input)\n" + try_help},
         {"a line without end", "0,1\n" + std::string(5000, '1'), {"--points", "points.csv"}, 2,

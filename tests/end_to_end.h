@@ -41,6 +41,9 @@ namespace e2e {
 using thermtab::testing::help_screen;
 using thermtab::testing::usage_screen;
 using thermtab::testing::usage_with_error;
+using thermtab::testing::closed;
+using thermtab::testing::r_wanted;
+using thermtab::testing::b_wanted;
 
 inline std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -95,7 +95,7 @@ TEST(PointsFile, HeaderNamesTheTemperatureUnit) {
         {"Temp R (k)", 0},
         {"temperature,resistance", 0},
         {"T(°C) or T(°F), R", '?'},
-        {"Ohms Celsius", 0},  // resistance first: no temperature unit before it
+        {"Ohms Celsius", 'C'},  // columns are found in any order
     };
     for (const auto& c : cases) EXPECT_EQ(unit_named_by_header(c.header), c.unit) << c.header;
 }
@@ -274,6 +274,101 @@ TEST(PointsFile, RowsMeasuredBothWaysAndRanges) {
         points_reader refused;
         EXPECT_FALSE(refused.add(text) && refused.finish()) << text;
         EXPECT_EQ(refused.error().line, 2) << text;
+    }
+}
+
+}  // namespace
+}  // namespace thermtab
+
+namespace thermtab {
+namespace {
+
+// Files as datasheets, spreadsheets and loggers write them: what each is
+// read as (its first rows: °C or °F as written, ohms, and lines; the band of
+// a maker's min and max), or the start of its one-line refusal.
+TEST(PointsFile, TablesAsSpreadsheetsAndLoggersWriteThem) {
+    struct row {
+        double temperature, resistance;
+        int line;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<row> rows;                // the first rows read
+        std::string refused = "";             // the start of the refusal
+        std::string note = "";                // a note the reader gives
+        std::vector<value_band> bands = {};   // the first rows' bands
+    } cases[] = {
+        {"semicolons and decimal commas", "Temp [°C]; R [kΩ]\n-40; 45,313\n0; 5,896\n40; 1,175\n",
+         {{-40, 45313, 2}, {0, 5896, 3}, {40, 1175, 4}}},
+        {"tabs and decimal commas", "T (°C)\tR (kΩ)\n-40\t45,3\n0\t5,896\n40\t1,175\n", {{-40, 45300, 2}, {0, 5896, 3}}},
+        {"a column of thousands", "T (°C)\tR (ohm)\n-40\t1,900,300\n0\t100,700\n40\t1,175\n",
+         {{-40, 1900300, 2}, {0, 100700, 3}, {40, 1175, 4}}},
+        {"commas nothing decides", "T (°C)\tR (ohm)\n-40\t100,700\n0\t45,313\n40\t1,175\n", {},
+         "\"100,700\" may be 100.700 (a decimal comma) or 100700 (a thousands separator), and no cell of its column "
+         "tells which"},
+        {"decimal and thousands in one column", "T (°C)\tR (ohm)\n-40\t1,900,300\n0\t5,8\n40\t1175\n", {},
+         "a comma is a decimal point on line 3 and a thousands separator on line 2 of the same column"},
+        {"every cell quoted", "\"T (°C)\",\"R (kΩ)\"\n\"-40\",\"45,3\"\n\"0\",\"5,896\"\n\"40\",\"1,175\"\n",
+         {{-40, 45300, 2}, {0, 5896, 3}}},
+        {"min, nom and max apart by blanks", "T (°C)  Rmin (kΩ)  Rnom (kΩ)  Rmax (kΩ)\n-40 43.0 45.313 47.6\n0 5.7 5.896 6.1\n"
+                                             "40 1.15 1.175 1.2\n",
+         {{-40, 45313, 2}, {0, 5896, 3}}, "", "", {{43000, 47600}, {5700, 6100}}},
+        {"R_min, R nom, R max [kΩ]", "T (°C),R_min,R nom,R max [kΩ]\n-40,43.0,45.313,47.6\n0,5.7,5.896,6.1\n40,1.15,1.175,1.2\n",
+         {{-40, 45313, 2}, {0, 5896, 3}}, "", "", {{43000, 47600}, {5700, 6100}}},
+        {"min and max alone: a range", "T (°C),Rmin (kΩ),Rmax (kΩ)\n-40,43.0,47.6\n0,5.7,6.1\n40,1.15,1.2\n",
+         {{-40, 45300, 2}, {0, 5900, 3}}, "", "", {{43000, 47600}, {5700, 6100}}},
+        {"a min above its max", "T (°C),Rmin,Rnom,Rmax\n-40,47,45,43\n0,5.7,5.9,6.1\n40,1.1,1.2,1.3\n", {},
+         "the row's min, 47, lies above its max, 43"},
+        {"a logger's clock first", "Time (s),Coolant ADC,Thermometer (°F)\n0,230,20\n10,200,60\n20,150,110\n",
+         {{20, 230, 2}, {60, 200, 3}}, "", "the column \"Time\" (a clock) is left out"},
+        {"the thermometer between", "Time (s),Thermometer (°F),Coolant ADC\n0,20,230\n10,60,200\n20,110,150\n",
+         {{20, 230, 2}, {60, 200, 3}}},
+        {"the resistance first", "resistance,temperature_c\n6000,0\n450,70\n190,100\n", {{0, 6000, 2}, {70, 450, 3}}},
+        {"no temperature column", "Time (s),Coolant ADC\n0,200\n1,190\n2,180\n", {},
+         "the header names no temperature column (it names \"Time\" and \"Coolant ADC\"); name the thermometer's column"},
+        {"a unit that is no temperature's", "T (s),R\n0,200\n1,190\n2,180\n", {},
+         "the header names a unit thermtab does not know, \"s\", on the temperature column \"T\""},
+        {"three resistances", "T,R,R,R\n0,1,2,3\n", {}, "the header names 4 columns"},
+        {"Windows-1252, as Excel saves CSV", std::string("T (\xB0" "C),R (kOhm)\n-40,45.313\n0,5.896\n40,1.175\n"),
+         {{-40, 45313, 2}, {0, 5896, 3}}, "", "read as Windows-1252"},
+        {"UTF-16, as Excel saves Unicode text", [] {
+             std::string u16 = "\xFF\xFE";
+             for (char c : std::string("T (C)\tR (kOhm)\r\n-40\t45,31\r\n0\t5,896\r\n40\t1,175\r\n")) u16 += std::string(1, c) + '\0';
+             return u16;
+         }(),
+         {{-40, 45310, 2}, {0, 5896, 3}}},
+        {"a stray byte in a row stays refused", "1,2\n3,4 \xC3(\n5,6\n", {}, "not a line of text (byte \\xc3 at column 5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        points_reader reader;
+        bool read = reader.add(c.text) && reader.finish();
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(reader.error().what.substr(0, c.refused.size()), c.refused) << reader.error().what;
+            continue;
+        }
+        ASSERT_TRUE(read) << reader.error().what;
+        std::vector<calibration_point> points = reader.take_points();
+        std::vector<int> lines = reader.take_lines();
+        std::vector<value_band> bands = reader.take_bands();
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            ASSERT_LT(i, points.size());
+            EXPECT_DOUBLE_EQ(points[i].temperature, c.rows[i].temperature) << i;
+            EXPECT_DOUBLE_EQ(points[i].resistance, c.rows[i].resistance) << i;
+            EXPECT_EQ(lines[i], c.rows[i].line) << i;
+        }
+        for (std::size_t i = 0; i < c.bands.size(); ++i) {
+            ASSERT_LT(i, bands.size());
+            EXPECT_DOUBLE_EQ(bands[i].low, c.bands[i].low) << i;
+            EXPECT_DOUBLE_EQ(bands[i].high, c.bands[i].high) << i;
+        }
+        std::vector<std::string> notes = reader.take_notes();
+        if (!c.note.empty()) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+        }
     }
 }
 

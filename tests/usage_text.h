@@ -35,4 +35,15 @@ inline std::string usage_with_error(const std::string& message, const std::strin
     return "ERROR: " + message + " \"" + argument + "\"\n\n" + usage_screen;
 }
 
+// A short option refused: the usage screen as the design has it, then one
+// line saying what was wrong, and where the rest is.
+inline std::string closed(const std::string& screen, const std::string& what) {
+    return screen + "thermtab: " + what + "; thermtab --help lists every option\n";
+}
+inline const std::string r_wanted = "-r takes three resistances in ohms, as -r6000,450,190";
+inline const std::string t_wanted = "-t takes three temperatures, as -t0,70,100 (kelvin, or the unit of -C or -F)";
+inline const std::string s_wanted =
+    "-s takes the three Steinhart-Hart coefficients A, B and C, as -s0.00149,0.000227,1.16e-7";
+inline const std::string b_wanted = "-b takes the bias resistor in plain ohms, as -b2490";
+
 }  // namespace thermtab::testing

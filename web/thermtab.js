@@ -837,9 +837,52 @@
   // Which sensor and which circuit explain the table's rows: the command
   // line's --identify on the coolant line, its report as it prints it.
   function identify() {
-    const out = run(tokensOf(coolant.items).concat(["--identify"]), filesOf(coolant));
+    const next = $("identify-next");
+    next.replaceChildren();
     $("identify-report").hidden = false;
+    if (!lastItem(coolant.items, "points") || coolant.tableBytes.length === 0) {
+      // Nothing to judge yet: say what to give, in the page's words.
+      $("identify-report").textContent = "Paste your rows into the table field above (or open the file), one row a " +
+        "line: a temperature and the ohms, volts or ADC counts read there, with a header naming the units, such as " +
+        "T(°C),U(V). Then ask again: this names the sensor and the pull-up that explain them.";
+      return;
+    }
+    const out = run(tokensOf(coolant.items).concat(["--identify"]), filesOf(coolant));
     $("identify-report").textContent = out.status === 0 ? out.console.replace(/\n$/, "") : refusal(out.messages);
+    if (out.status !== 0) return;
+    // The next step, from the report's own rows: the pull-up the named
+    // sensor implies, and the preset that explains the rows best.
+    const lines = out.console.split("\n");
+    const after = (heading) => {
+      const at = lines.findIndex((line) => line.startsWith(heading));
+      return at >= 0 && lines[at + 1] && !lines[at + 1].startsWith("#") ? lines[at + 1].split(" ") : null;
+    };
+    const step = (label, act) => {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.textContent = label;
+      b.addEventListener("click", () => {
+        act();
+        next.replaceChildren();
+        $("status").scrollIntoView({ block: "nearest" });
+      });
+      next.append(b);
+    };
+    const pullUp = after("# pull_up_ohm lowest_ohm highest_ohm");
+    if (pullUp) step("use this pull-up, " + pullUp[0] + " ohm", () => {
+      const field = coolant.el("bias");
+      field.value = pullUp[0];
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    const best = after("# sensor largest_difference_F");
+    if (best && presetNames.has(best[0]) && !lastItem(coolant.items, "sensor")) step("use this preset, " + best[0], () => {
+      const mode = coolant.el("mode");
+      mode.value = "preset";
+      mode.dispatchEvent(new Event("input", { bubbles: true }));
+      const preset = coolant.el("preset");
+      preset.value = best[0];
+      preset.dispatchEvent(new Event("input", { bubbles: true }));
+    });
   }
 
   // A table's bytes in the address as they are: UTF-8 text reads as

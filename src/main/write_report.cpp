@@ -53,9 +53,8 @@ int show_page(outputs& o, const page_action& asked) {
         return exit_failed;
     }
     if (asked.open) {
-        if (int error = platform::open_in_browser(page); error != 0) {
-            report(o, "cannot open " + page + " in a browser: " + platform::failure_text(error) +
-                          "; open it by hand");
+        if (platform::open_in_browser(page) != 0) {
+            report(o, "cannot open " + page + ": no browser could be started; open it in a browser by hand");
             return exit_failed;
         }
         return finish_outputs(o);
@@ -145,8 +144,15 @@ int write_report(int argc, const char* const* argv, const streams& io) {
     ending shown;
     int status = parse_command_line(argc, argv, r, shown);
     o.program_name = r.program_name;
-    if (status == parse_accepted) shown.status = status = read_sensor_files(r, shown, io.input);
+    // Where the page is needs no sensor: a --points file is not read (nor waited on).
+    if (status == parse_accepted && !std::holds_alternative<page_action>(r.what))
+        shown.status = status = read_sensor_files(r, shown, io.input);
     if (status != parse_accepted) return show_ending(o, shown);
+    // Bare thermtab at a terminal is likely a first try: the design's report,
+    // and one note on how to go on. A pipe or a file gets the report alone.
+    if (argc <= 1 && platform::is_terminal(io.console))
+        report(o, "note: this is the built-in sensor's table; -c and -i write it to thermfactor.inc and "
+                  "airdenfactor.inc, and " + r.program_name + " --help shows how to describe your own sensor");
     // One short function an action.
     struct visit {
         outputs& o;

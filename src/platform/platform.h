@@ -77,6 +77,9 @@ bool same_entry(const std::string& a, const std::string& b);
 // (a pipe, a terminal).
 long file_size(std::FILE* stream);
 
+// Whether `stream` is a terminal a person reads (not a pipe or a file).
+bool is_terminal(std::FILE* stream);
+
 // Opens a file to read, by its UTF-8 name; errno says why not.
 std::FILE* open_for_reading(const std::string& name);
 

@@ -160,6 +160,8 @@ std::FILE* open_regular_for_reading(const std::string& name, int& error) {
 
 const char* written_line_end() { return "\n"; }
 
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
 long file_size(std::FILE* stream) {
     struct stat st;
     if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

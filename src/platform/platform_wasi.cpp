@@ -71,6 +71,8 @@ bool same_directory(const std::string&, const std::string&) { return true; }
 
 bool same_entry(const std::string& a, const std::string& b) { return a == b; }
 
+bool is_terminal(std::FILE*) { return false; }  // the page has no terminal
+
 long file_size(std::FILE*) { return -1; }
 
 std::FILE* open_for_reading(const std::string& name) {

@@ -111,6 +111,8 @@ bool same_entry(const std::string& a, const std::string& b) { return a == b; }
 
 std::FILE* open_for_reading(const std::string& name) { return _wfopen(wide(name).c_str(), L"rb"); }
 
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
 long file_size(std::FILE* stream) {
     struct _stat64 st;
     if (_fstat64(_fileno(stream), &st) != 0 || !(st.st_mode & _S_IFREG)) return -1;

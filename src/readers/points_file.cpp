@@ -42,6 +42,35 @@ std::size_t split_fields(std::string_view line, std::string_view* fields, std::s
     return count;
 }
 
+// The cells of a line parted by one character (a semicolon or a tab), each
+// without the blanks around it; a cell in double quotes may hold that
+// character, and commas. Trailing empty cells (a spreadsheet's ";;") are
+// dropped. At most `most` are kept; the count is returned.
+std::size_t split_cells(std::string_view line, char part, std::string_view* fields, std::size_t most) {
+    std::size_t count = 0, trailing_empty = 0;
+    for (std::size_t i = 0;;) {
+        std::size_t start = i;
+        while (start < line.size() && is_field_gap(line[start]) && line[start] != part) ++start;
+        std::string_view cell;
+        if (start < line.size() && line[start] == '"') {
+            std::size_t close = line.find('"', start + 1);
+            if (close == std::string_view::npos) close = line.size();
+            cell = line.substr(start + 1, close - start - 1);
+            i = line.find(part, close);
+        } else {
+            i = line.find(part, start);
+            cell = line.substr(start, (i == std::string_view::npos ? line.size() : i) - start);
+            while (!cell.empty() && is_field_gap(cell.back())) cell.remove_suffix(1);
+        }
+        if (count < most) fields[count] = cell;
+        ++count;
+        trailing_empty = cell.empty() ? trailing_empty + 1 : 0;
+        if (i == std::string_view::npos) break;
+        ++i;  // past the part
+    }
+    return count - trailing_empty;
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_field_gap(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_field_gap(text.back())) text.remove_suffix(1);
@@ -121,51 +150,198 @@ bool points_reader::fail(int line, std::string what) {
     return false;
 }
 
+namespace {
+
+// A comma in a cell: a decimal point ("45,3"), a thousands separator
+// ("1,234,567", "1,234.5"), or either ("45,313"). A cell with a point has no
+// decimal comma; "0,313" and anything but groups of three after a comma are
+// no thousands.
+enum class comma_kind { none, decimal, thousands, either };
+comma_kind commas_in(std::string_view cell, std::string& decimal, std::string& thousands) {
+    if (cell.find(',') == std::string_view::npos) return comma_kind::none;
+    bool decimal_ok = cell.find('.') == std::string_view::npos;
+    decimal.assign(cell);
+    std::replace(decimal.begin(), decimal.end(), ',', '.');
+    // Thousands: a sign, one to three digits, then groups of ",ddd", then
+    // perhaps a point and digits.
+    std::size_t i = 0;
+    if (i < cell.size() && (cell[i] == '-' || cell[i] == '+')) ++i;
+    std::size_t lead = i;
+    while (i < cell.size() && is_digit(cell[i])) ++i;
+    bool thousands_ok = i > lead && i - lead <= 3 && !(cell[lead] == '0');
+    std::size_t groups = 0;
+    while (thousands_ok && i < cell.size() && cell[i] == ',') {
+        std::size_t digits = 0;
+        while (i + 1 + digits < cell.size() && is_digit(cell[i + 1 + digits])) ++digits;
+        thousands_ok = digits == 3;
+        i += 1 + digits;
+        ++groups;
+    }
+    if (thousands_ok && i < cell.size() && cell[i] == '.') {
+        ++i;
+        std::size_t decimals = i;
+        while (i < cell.size() && is_digit(cell[i])) ++i;
+        thousands_ok = i > decimals;
+    }
+    thousands_ok = thousands_ok && groups > 0 && i == cell.size();
+    thousands.clear();
+    for (char c : cell)
+        if (c != ',') thousands += c;
+    if (decimal_ok && std::count(cell.begin(), cell.end(), ',') > 1 && cell.find('-', 1) == std::string_view::npos)
+        decimal_ok = false;  // "1,234,567": more commas than a decimal point, and no range
+    if (decimal_ok && thousands_ok) return comma_kind::either;
+    if (decimal_ok) return comma_kind::decimal;
+    if (thousands_ok) return comma_kind::thousands;
+    return comma_kind::none;  // read as written, and refused as no number
+}
+
+}  // namespace
+
+namespace {
+
+// The columns a header names that thermtab reads past, as a note says them.
+std::string left_out_text(const table_header& h) {
+    std::string text;
+    const std::vector<int>& out = h.layout.left_out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const header_column& c = h.columns[static_cast<std::size_t>(out[i])];
+        text += (i == 0 ? "" : i + 1 == out.size() ? " and " : ", ") + std::string("\"") + quoted_text(c.name) + "\"" +
+                (c.kind == column_kind::time ? " (a clock)" : "");
+    }
+    return text;
+}
+
+}  // namespace
+
+bool points_reader::read_header(std::string_view content) {
+    header_line_ = line_number_;
+    // A spreadsheet's quotes around each cell are no part of its words.
+    std::string unquoted(content);
+    unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
+    table_header h = read_table_header(unquoted);
+    if (!h.refusal.empty()) return fail(line_number_, h.refusal + ": \"" + quoted_text(trimmed(content)) + "\"");
+    header_unit_ = h.temperature_unit;
+    layout_ = h.layout;
+    if (!h.layout.left_out.empty())
+        notes_.push_back("the column" + std::string(h.layout.left_out.size() == 1 ? " " : "s ") + left_out_text(h) +
+                         (h.layout.left_out.size() == 1 ? " is" : " are") +
+                         " left out: thermtab reads the temperature and the " +
+                         (h.value == column_kind::volts ? "volts" : h.value == column_kind::counts ? "counts" : "resistance"));
+    both_ = h.both;
+    if (both_) {
+        second_quantity_ = h.second == column_kind::counts ? row_quantity::counts : row_quantity::volts;
+        second_power_ = h.second_power;
+        second_first_ = h.second_first;
+    }
+    switch (h.value) {
+    case column_kind::volts: quantity_ = row_quantity::volts; break;
+    case column_kind::counts: quantity_ = row_quantity::counts; break;
+    default: quantity_ = row_quantity::ohms; break;
+    }
+    if (quantity_ == row_quantity::volts) volts_power_ = h.power;
+    if (quantity_ != row_quantity::ohms) return true;
+    resistance_power_ = h.power;
+    ratio_ = h.value == column_kind::ratio;
+    if (ratio_ && !r25_)
+        return fail(line_number_, "the header gives the resistances as ratios to R25: \"" +
+                                      quoted_text(trimmed(content)) + "\"; give the resistance at 25 °C with --r25 OHMS");
+    return true;
+}
+
+std::size_t points_reader::split_row(std::string_view content, std::string_view* fields, std::size_t most,
+                                     parting how) const {
+    if (how == parting::semicolon) return split_cells(content, ';', fields, most);
+    if (how == parting::tab) return split_cells(content, '\t', fields, most);
+    if (content.find('"') != std::string_view::npos) return split_cells(content, ',', fields, most);
+    return split_fields(content, fields, most);
+}
+
+// A cell that may hold a comma inside it (under semicolons or tabs, or in
+// quotes): read as its decimal reading, the kind of comma kept for its
+// column; `thousands` holds the other reading where it could be either.
+bool points_reader::comma_field(std::string_view& field, std::string& buffer, int column, bool quoted,
+                                std::string& thousands) {
+    thousands.clear();
+    if (parting_ == parting::plain && !quoted) return true;  // commas part the fields there
+    std::string decimal;
+    comma_kind kind = commas_in(field, decimal, thousands);
+    if (kind == comma_kind::none) {
+        thousands.clear();
+        return true;
+    }
+    if (parting_ == parting::semicolon && kind != comma_kind::thousands) kind = comma_kind::decimal;
+    if (kind == comma_kind::decimal || kind == comma_kind::either) {
+        if (kind == comma_kind::decimal && decimal_line_[column] == 0) decimal_line_[column] = line_number_;
+        buffer = decimal;
+    } else {
+        if (thousands_line_[column] == 0) thousands_line_[column] = line_number_;
+        buffer = thousands;
+    }
+    if (kind != comma_kind::either) thousands.clear();
+    field = buffer;
+    return true;
+}
+
 bool points_reader::read_line(std::string_view line) {
     ++line_number_;
     if (line_number_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a spreadsheet's byte order mark
-    if (std::size_t bad = first_non_text(line); bad != std::string_view::npos)
-        return fail(line_number_, "not a line of text (byte " + quoted_text(line.substr(bad, 1)) + " at column " +
-                                      std::to_string(bad + 1) + "): \"" + quoted_text(trimmed(line)) + "\"");
+    std::string decoded;
+    if (std::size_t bad = first_non_text(line); bad != std::string_view::npos) {
+        // Windows-1252, as a spreadsheet saves a CSV on Windows: read in the
+        // header and comments, where its ° and µ stand; a data row holds
+        // numbers, and a stray byte there is refused as before.
+        std::size_t hash = line.find('#');
+        bool wordy = header_possible_ || (hash != std::string_view::npos && bad > hash);
+        std::optional<std::string> as_1252 =
+            wordy && static_cast<unsigned char>(line[bad]) >= 0x80 ? windows_1252_to_utf8(line) : std::nullopt;
+        if (as_1252 && first_non_text(*as_1252) == std::string_view::npos) {
+            if (!windows_1252_)
+                notes_.push_back("line " + std::to_string(line_number_) + " is not UTF-8: the table was read as "
+                                 "Windows-1252, as a spreadsheet saves CSV on Windows (byte " +
+                                 quoted_text(line.substr(bad, 1)) + " is " +
+                                 as_1252->substr(bad, 2) + ")");
+            windows_1252_ = true;
+            decoded = std::move(*as_1252);
+            line = decoded;
+        } else {
+            return fail(line_number_, "not a line of text (byte " + quoted_text(line.substr(bad, 1)) + " at column " +
+                                          std::to_string(bad + 1) + "): \"" + quoted_text(trimmed(line)) + "\"");
+        }
+    }
     std::string_view content = line.substr(0, line.find('#'));
+    if (parting_ == parting::undecided && content.find_first_not_of(" \t\r,;") != std::string_view::npos)
+        parting_ = content.find(';') != std::string_view::npos    ? parting::semicolon
+                   : content.find('\t') != std::string_view::npos ? parting::tab
+                                                                  : parting::plain;
     constexpr std::size_t kept = 8;
     std::string_view fields[kept];
-    std::size_t count = split_fields(content, fields, kept);
+    std::size_t count = split_row(content, fields, kept, parting_);
     if (count == 0) return true;
     if (header_possible_) {
         header_possible_ = false;
         bool numeric = false;
-        for (std::size_t i = 0; i < count && i < kept; ++i) numeric = numeric || begins_like_number(fields[i]);
-        if (!numeric) {
-            header_line_ = line_number_;
-            table_header h = read_table_header(content);
-            if (!h.refusal.empty())
-                return fail(line_number_, h.refusal + ": \"" + quoted_text(trimmed(content)) + "\"");
-            header_unit_ = h.temperature_unit;
-            both_ = h.both;
-            if (both_) {
-                second_quantity_ = h.second == column_kind::counts ? row_quantity::counts : row_quantity::volts;
-                second_power_ = h.second_power;
-                second_first_ = h.second_first;
-            }
-            switch (h.value) {
-            case column_kind::volts: quantity_ = row_quantity::volts; break;
-            case column_kind::counts: quantity_ = row_quantity::counts; break;
-            default: quantity_ = row_quantity::ohms; break;
-            }
-            if (quantity_ == row_quantity::volts) volts_power_ = h.power;
-            if (quantity_ != row_quantity::ohms) return true;
-            resistance_power_ = h.power;
-            ratio_ = h.value == column_kind::ratio;
-            if (ratio_ && !r25_)
-                return fail(line_number_, "the header gives the resistances as ratios to R25: \"" +
-                                              quoted_text(trimmed(content)) + "\"; give the resistance at 25 °C with --r25 OHMS");
-            return true;
+        for (std::size_t i = 0; i < count && i < kept; ++i) {
+            std::string_view f = fields[i];
+            if (!f.empty() && f.front() == '"') f.remove_prefix(1);
+            numeric = numeric || begins_like_number(f);
+        }
+        if (!numeric) return read_header(content);
+    }
+    std::size_t expected = static_cast<std::size_t>(layout_.fields);
+    // A row parted otherwise than the first line (a tab-parted header above
+    // rows parted by blanks, or the other way round) is read as it is parted.
+    if (count != expected && parting_ != parting::semicolon) {
+        parting other = parting_ == parting::tab ? parting::plain : parting::tab;
+        std::string_view again[kept];
+        if ((other == parting::plain || content.find('\t') != std::string_view::npos) &&
+            split_row(content, again, kept, other) == expected) {
+            count = expected;
+            std::copy(again, again + kept, fields);
         }
     }
+    bool plain = parting_ == parting::plain && content.find('"') == std::string_view::npos;
     // "7.0 - 11.4": a maker's range with blanks around its dash is one cell.
-    std::size_t expected = both_ ? 3 : 2;
-    for (std::size_t i = 1; count > expected && i + 1 < std::min(count, kept); ++i) {
+    for (std::size_t i = 1; plain && count > expected && i + 1 < std::min(count, kept); ++i) {
         bool dash = fields[i] == "-" || fields[i] == "\xE2\x80\x93";  // - or an en dash
         if (!dash || !begins_like_number(fields[i - 1]) || !begins_like_number(fields[i + 1])) continue;
         const char* start = fields[i - 1].data();
@@ -176,7 +352,7 @@ bool points_reader::read_line(std::string_view line) {
         count -= 2;
     }
     // "1.2 kΩ": a unit written apart from its number, after blanks only.
-    if (count == 3 && !both_ && is_unit_word(fields[2])) {
+    if (plain && count == 3 && expected == 2 && is_unit_word(fields[2])) {
         const char* end = fields[1].data() + fields[1].size();
         std::string_view gap(end, static_cast<std::size_t>(fields[2].data() - end));
         if (gap.find(',') == std::string_view::npos) {
@@ -184,29 +360,80 @@ bool points_reader::read_line(std::string_view line) {
             count = 2;
         }
     }
-    if (count != expected)
-        return fail(line_number_, std::string(both_ ? "expected a temperature, a resistance and " : "expected a temperature and a resistance").append(
-                                      both_ ? (second_quantity_ == row_quantity::volts ? "volts" : "a count") : "") +
-                                      ": \"" + quoted_text(trimmed(content)) + "\"");
+    if (count != expected) {
+        std::string what = both_ ? "expected a temperature, a resistance and " : "expected a temperature and a resistance";
+        if (both_) what += second_quantity_ == row_quantity::volts ? "volts" : "a count";
+        if (expected > 2 && !both_) what = "expected " + std::to_string(expected) + " fields, one a column the header names";
+        return fail(line_number_, what + ": \"" + quoted_text(trimmed(content)) + "\"");
+    }
+    bool quoted = content.find('"') != std::string_view::npos;
+    std::string buffers[5], thousands[5];
+    auto field_at = [&](int index, int column) {
+        std::string_view f = fields[index];
+        comma_field(f, buffers[column], column, quoted, thousands[column]);
+        return f;
+    };
     double values[2];
-    number_status status = parse_number(fields[0], values[0]);
+    std::string_view temperature = field_at(layout_.temperature, 0);
+    number_status status = parse_number(temperature, values[0]);
     if (status == number_status::not_a_number)
-        return fail(line_number_, std::string(1, '"').append(quoted_text(fields[0])).append("\" is not a number"));
+        return fail(line_number_, std::string(1, '"').append(quoted_text(fields[layout_.temperature])).append("\" is not a number"));
     if (status == number_status::out_of_range)
         return fail(line_number_,
-                    std::string(1, '"').append(quoted_text(fields[0])).append("\" is out of range for a number"));
-    std::string_view cell = fields[both_ && second_first_ ? 2 : 1];
+                    std::string(1, '"').append(quoted_text(fields[layout_.temperature])).append("\" is out of range for a number"));
     value_band band{0.0, 0.0};
     bool banded = false;
-    if (!read_cell(cell, quantity_, values[1], band, banded)) return false;
+    if (layout_.value >= 0) {
+        if (!read_cell(field_at(layout_.value, 1), quantity_, values[1], band, banded)) return false;
+    }
+    if (layout_.low >= 0) {
+        // A maker's min and max: the band of the nominal, or a range without one.
+        value_band low{0.0, 0.0}, high{0.0, 0.0};
+        double a = 0.0, b = 0.0;
+        bool ranged = false;
+        if (!read_cell(field_at(layout_.low, 3), quantity_, a, low, ranged)) return false;
+        if (!read_cell(field_at(layout_.high, 4), quantity_, b, high, ranged)) return false;
+        if (!(a <= b))
+            return fail(line_number_, "the row's min, " + general_text(a) + ", lies above its max, " + general_text(b));
+        if (layout_.value < 0) values[1] = (a + b) / 2.0;
+        if (!(a <= values[1] && values[1] <= b))
+            return fail(line_number_, "the row's min and max, " + general_text(a) + " and " + general_text(b) +
+                                          ", do not hold its nominal " + general_text(values[1]));
+        band = {a, b};
+        banded = true;
+    }
     if (quantity_ == row_quantity::ohms && !(band.low > 0.0))
         return fail(line_number_, "resistance " + general_text(band.low) + " is not positive");
     if (both_) {
         value_band second{0.0, 0.0};
         double middle = 0.0;
         bool second_banded = false;
-        if (!read_cell(fields[second_first_ ? 1 : 2], second_quantity_, middle, second, second_banded)) return false;
+        if (!read_cell(field_at(layout_.second, 2), second_quantity_, middle, second, second_banded)) return false;
         second_.push_back(second);
+    }
+    // The other reading of each cell whose comma could be either.
+    for (int column = 0; column < 5; ++column) {
+        if (thousands[column].empty()) continue;
+        double other = 0.0;
+        bool saved_failed = failed_;
+        points_error saved_error = error_;
+        value_band unused{0.0, 0.0};
+        bool unused_banded = false;
+        bool read = column == 0 ? parse_number(thousands[column], other) == number_status::ok
+                                : read_cell(thousands[column], column == 2 ? second_quantity_ : quantity_, other, unused,
+                                            unused_banded);
+        failed_ = saved_failed;
+        error_ = saved_error;
+        double as_read = column == 0 ? values[0] : column == 1 ? values[1] : column == 2 ? second_.back().low
+                                                                : column == 3 ? band.low : band.high;
+        if (read)
+            comma_cells_.push_back({points_.size(), column, line_number_,
+                                    std::string(fields[column == 0 ? layout_.temperature : column == 1 ? layout_.value
+                                                                   : column == 2 ? layout_.second : column == 3 ? layout_.low
+                                                                                                     : layout_.high]),
+                                    as_read, other});
+        else if (decimal_line_[column] == 0)
+            decimal_line_[column] = line_number_;  // only the decimal reading is a number
     }
     if (points_.size() >= largest_table_rows)
         return fail(line_number_, "more than " + std::to_string(largest_table_rows) + " points");
@@ -215,6 +442,46 @@ bool points_reader::read_line(std::string_view line) {
     if (banded || !bands_.empty()) bands_.push_back(band);
     points_.push_back({values[0], values[1]});
     lines_.push_back(line_number_);
+    return true;
+}
+
+// The cells whose comma could be either, decided by their column: decimal
+// where another cell of it can only be (or the fields are parted by
+// semicolons), thousands where another can only be that; refused where
+// nothing tells, naming both readings.
+bool points_reader::settle_commas() {
+    for (int column = 0; column < 5; ++column) {
+        if (decimal_line_[column] != 0 && thousands_line_[column] != 0)
+            return fail(std::max(decimal_line_[column], thousands_line_[column]),
+                        "a comma is a decimal point on line " + std::to_string(decimal_line_[column]) +
+                            " and a thousands separator on line " + std::to_string(thousands_line_[column]) +
+                            " of the same column; write the numbers one way");
+        auto first = std::find_if(comma_cells_.begin(), comma_cells_.end(),
+                                  [&](const comma_cell& c) { return c.column == column; });
+        if (first == comma_cells_.end() || decimal_line_[column] != 0) continue;
+        if (thousands_line_[column] == 0) {
+            std::string decimal = first->text, whole = first->text;
+            std::replace(decimal.begin(), decimal.end(), ',', '.');
+            whole.erase(std::remove(whole.begin(), whole.end(), ','), whole.end());
+            return fail(first->line, "\"" + quoted_text(first->text) + "\" may be " + decimal +
+                                         " (a decimal comma) or " + whole +
+                                         " (a thousands separator), and no cell of its column tells which; write " +
+                                         decimal + " or " + whole +
+                                         ", or part the fields with semicolons, where a comma is always decimal");
+        }
+        for (const comma_cell& c : comma_cells_) {
+            if (c.column != column) continue;
+            calibration_point& p = points_[c.row];
+            if (column == 0) p.temperature = c.thousands;
+            if (column == 1) p.resistance = c.thousands;
+            if (column == 2) second_[c.row] = {c.thousands, c.thousands};
+            if (!bands_.empty() && column == 1 && layout_.low < 0) bands_[c.row] = {c.thousands, c.thousands};
+            if (!bands_.empty() && column == 3) bands_[c.row].low = c.thousands;
+            if (!bands_.empty() && column == 4) bands_[c.row].high = c.thousands;
+            if (layout_.value < 0 && (column == 3 || column == 4))
+                p.resistance = (bands_[c.row].low + bands_[c.row].high) / 2.0;
+        }
+    }
     return true;
 }
 
@@ -315,6 +582,26 @@ bool points_reader::read_resistance(std::string_view field, double& value) {
 }
 
 bool points_reader::add(std::string_view text) {
+    if (!started_) {
+        // UTF-16's byte order mark decides the encoding: wait for two bytes.
+        std::size_t take = std::min<std::size_t>(2 - head_.size(), text.size());
+        head_.append(text.substr(0, take));
+        text.remove_prefix(take);
+        if (head_.size() < 2) return true;
+        started_ = true;
+        std::string head;
+        head.swap(head_);
+        if (head == "\xFF\xFE" || head == "\xFE\xFF") {
+            utf16_.emplace(head[0] == '\xFE');
+        } else if (!read_text(head)) {
+            return false;
+        }
+    }
+    if (utf16_) return read_text(utf16_->decode(text));
+    return read_text(text);
+}
+
+bool points_reader::read_text(std::string_view text) {
     while (!failed_ && !text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view piece = text.substr(0, end);
@@ -338,11 +625,19 @@ bool points_reader::add(std::string_view text) {
 
 bool points_reader::finish() {
     if (failed_) return false;
+    if (!started_) {
+        started_ = true;
+        std::string head;
+        head.swap(head_);
+        if (!read_text(head)) return false;
+    }
+    if (utf16_ && !read_text(utf16_->finish())) return false;
     if (!partial_.empty()) {
         std::string last;
         last.swap(partial_);
         if (!read_line(last)) return false;
     }
+    if (!settle_commas()) return false;
     std::size_t n = points_.size();
     if (n < fewest_)
         return fail(0, std::to_string(n) + (n == 1 ? " point" : " points") + ", but at least " +

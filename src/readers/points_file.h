@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "number_words/number_words.h"
+#include "readers/table_header.h"
+#include "readers/text_encoding.h"
 
 namespace thermtab {
 
@@ -82,9 +84,31 @@ public:
     bool both() const { return both_; }
     row_quantity second_quantity() const { return second_quantity_; }
     std::vector<value_band> take_second() { return std::move(second_); }
+    // What reading the table gives cause to note: the encoding it was read
+    // in where that is not UTF-8, the columns read past.
+    std::vector<std::string> take_notes() { return std::move(notes_); }
 
 private:
+    // How a row's fields are parted: decided by the first line with any
+    // (semicolons, where a comma is a decimal point; tabs, where a comma is
+    // a decimal point or a thousands separator by its column; else commas
+    // and blanks, as before).
+    enum class parting { undecided, plain, semicolon, tab };
+    // A cell whose comma may be a decimal point or a thousands separator,
+    // with its value both ways; decided by its column at the end.
+    struct comma_cell {
+        std::size_t row;
+        int column;  // 0 temperature, 1 value, 2 second value, 3 min, 4 max
+        int line;
+        std::string text;
+        double decimal, thousands;
+    };
+    bool read_text(std::string_view text);
     bool read_line(std::string_view line);
+    std::size_t split_row(std::string_view content, std::string_view* fields, std::size_t most, parting how) const;
+    bool read_header(std::string_view content);
+    bool comma_field(std::string_view& field, std::string& buffer, int column, bool quoted, std::string& thousands);
+    bool settle_commas();
     bool read_resistance(std::string_view field, double& value);
     bool read_volts_or_count(std::string_view field, double& value);
     bool read_cell(std::string_view field, row_quantity quantity, double& value, value_band& band, bool& banded);
@@ -115,6 +139,19 @@ private:
     row_quantity second_quantity_ = row_quantity::ohms;
     int second_power_ = 0;
     std::vector<value_band> second_;
+    row_layout layout_;
+    parting parting_ = parting::undecided;
+    std::vector<std::string> notes_;
+    // The encoding: decided by the first two bytes (UTF-16's byte order mark).
+    std::string head_;
+    bool started_ = false;
+    std::optional<utf16_decoder> utf16_;
+    bool windows_1252_ = false;
+    // Per column, the first line whose comma can only be decimal, or only a
+    // thousands separator (0: none yet); the cells that could be either.
+    int decimal_line_[5] = {0, 0, 0, 0, 0};
+    int thousands_line_[5] = {0, 0, 0, 0, 0};
+    std::vector<comma_cell> comma_cells_;
 };
 
 }  // namespace thermtab

@@ -13,10 +13,13 @@ namespace {
 struct column_name {
     std::string_view word;
     column_kind kind;
+    int bound = 0;  // a maker's min (-1) or max (+1) column of resistances
 };
 constexpr column_name column_names[] = {
     {"t", column_kind::temperature},        {"temp", column_kind::temperature},
     {"temperature", column_kind::temperature}, {"temperatures", column_kind::temperature},
+    {"thermometer", column_kind::temperature}, {"ect", column_kind::temperature},
+    {"clt", column_kind::temperature},      {"iat", column_kind::temperature},
     {"r", column_kind::resistance},         {"res", column_kind::resistance},
     {"resistance", column_kind::resistance}, {"rt", column_kind::resistance},
     {"r_t", column_kind::resistance},       {"rntc", column_kind::resistance},
@@ -24,12 +27,25 @@ constexpr column_name column_names[] = {
     {"r_nom", column_kind::resistance},     {"rcenter", column_kind::resistance},
     {"r_center", column_kind::resistance},  {"rtyp", column_kind::resistance},
     {"r_typ", column_kind::resistance},     {"r25", column_kind::resistance},
-    {"r_25", column_kind::resistance},      {"u", column_kind::volts},
+    {"r_25", column_kind::resistance},      {"rmin", column_kind::resistance, -1},
+    {"r_min", column_kind::resistance, -1}, {"rmax", column_kind::resistance, 1},
+    {"r_max", column_kind::resistance, 1},  {"u", column_kind::volts},
     {"volt", column_kind::volts},           {"volts", column_kind::volts},
     {"voltage", column_kind::volts},        {"count", column_kind::counts},
     {"counts", column_kind::counts},        {"adc", column_kind::counts},
     {"adc_count", column_kind::counts},     {"adc_counts", column_kind::counts},
+    {"time", column_kind::time},            {"timestamp", column_kind::time},
+    {"elapsed", column_kind::time},
 };
+// Words that make a resistance column a maker's min, nominal or max: "R min".
+constexpr column_name bound_words[] = {
+    {"min", column_kind::resistance, -1}, {"minimum", column_kind::resistance, -1},
+    {"nom", column_kind::resistance, 0},  {"nominal", column_kind::resistance, 0},
+    {"typ", column_kind::resistance, 0},  {"max", column_kind::resistance, 1},
+    {"maximum", column_kind::resistance, 1},
+};
+// A clock's units, taken on a time column only.
+constexpr std::string_view time_units[] = {"s", "sec", "seconds", "ms", "min", "h", "hh:mm:ss"};
 
 // Units, lower-cased, with ° dropped and ℃ ℉ µ written c, f, u.
 struct temperature_unit {
@@ -92,8 +108,14 @@ const char* kind_name(column_kind k) {
     case column_kind::ratio: return "ratio";
     case column_kind::volts: return "volts";
     case column_kind::counts: return "counts";
+    case column_kind::time: return "time";
+    case column_kind::other: return "other";
     }
     return "";
+}
+
+bool is_time_unit(std::string_view folded_word) {
+    return std::find(std::begin(time_units), std::end(time_units), folded_word) != std::end(time_units);
 }
 
 // "R/R25", "RT/R25", "R/Rn": resistances as ratios to a reference.
@@ -120,13 +142,21 @@ private:
     // of that column's (said when `say`).
     bool put_unit(header_column& column, std::string_view text, bool say);
     header_column* current() { return current_ ? &h_.columns.back() : nullptr; }
-    void start(column_kind kind, std::string_view name) {
+    void start(column_kind kind, std::string_view name, int bound = 0) {
         h_.columns.push_back({kind, std::string(name)});
+        h_.columns.back().bound = bound;
         current_ = true;
+        cell_named_ = true;
     }
+    // The end of a cell of a spreadsheet's header: one that named no column
+    // is a column thermtab reads past.
+    void end_cell(std::string_view cell);
+    bool resolve_layout();
 
     table_header h_;
     bool current_ = false;
+    bool cells_ = false;       // the header is parted into cells by commas, semicolons or tabs
+    bool cell_named_ = false;  // the cell being read has named its column
 };
 
 bool header_reader::put_unit(header_column& column, std::string_view text, bool say) {
@@ -181,6 +211,12 @@ bool header_reader::put_unit(header_column& column, std::string_view text, bool 
     case column_kind::ratio:
         if (!say) return false;
         break;
+    case column_kind::time:
+        if (is_time_unit(w)) return set(0, 0);
+        if (!say) return false;
+        break;
+    case column_kind::other:
+        return true;  // read past, with whatever unit it has
     }
     return refuse("the header names a unit thermtab does not know, " + quoted + "," + on);
 }
@@ -200,7 +236,16 @@ void header_reader::word(std::string_view text, bool boundary) {
             column->name.append(" ").append(text);
             return;
         }
-        return start(name->kind, text);
+        return start(name->kind, text, name->bound);
+    }
+    // "R min", "R nom", "R max": a maker's columns of one resistance.
+    if (const column_name* bound = find_word(bound_words, w)) {
+        header_column* column = current();
+        if (column && !boundary && column->kind == column_kind::resistance && !column->unit_named) {
+            column->name.append(" ").append(text);
+            column->bound = bound->bound;
+        }
+        return;
     }
     // "T/K", "R/Ohm": the unit after a slash.
     if (std::size_t slash = text.find('/'); slash != std::string_view::npos && slash > 0) {
@@ -219,7 +264,7 @@ void header_reader::word(std::string_view text, bool boundary) {
             return;
         }
     }
-    header_column* column = current();
+    header_column* column = cells_ && !cell_named_ ? nullptr : current();
     // A unit alone: the current column's when it has none and it fits, else
     // the name of a column of its own.
     if (column && !column->unit_named && put_unit(*column, text, false)) return;
@@ -239,7 +284,7 @@ void header_reader::word(std::string_view text, bool boundary) {
 
 // A unit where units are written: in brackets, after '_' or '/'.
 void header_reader::unit(std::string_view text) {
-    header_column* column = current();
+    header_column* column = cells_ && !cell_named_ ? nullptr : current();
     if (!column) {
         // A unit before any name: the column it implies.
         std::string w = folded(text);
@@ -255,12 +300,40 @@ void header_reader::unit(std::string_view text) {
     put_unit(*column, text, true);
 }
 
+void header_reader::end_cell(std::string_view cell) {
+    while (!cell.empty() && is_separator(cell.front())) cell.remove_prefix(1);
+    while (!cell.empty() && is_separator(cell.back())) cell.remove_suffix(1);
+    // The cell's words without its units name its column: "Coolant ADC".
+    std::string words;
+    for (std::size_t i = 0, depth = 0; i < cell.size(); ++i) {
+        if (is_open(cell[i])) ++depth;
+        if (depth == 0) words += cell[i];
+        if (is_close(cell[i]) && depth > 0) --depth;
+    }
+    while (!words.empty() && is_separator(words.back())) words.pop_back();
+    if (cells_ && !cell_named_ && !cell.empty()) {
+        start(column_kind::other, words.empty() ? cell : std::string_view(words));
+        h_.columns.back().unit_named = true;  // its words are its own
+    } else if (cells_ && cell_named_ && words.size() > h_.columns.back().name.size() &&
+               words.find(h_.columns.back().name) != std::string::npos && words.find('_') == std::string::npos) {
+        h_.columns.back().name = words;
+    }
+    cell_named_ = false;
+}
+
 table_header header_reader::read(std::string_view header) {
     bool boundary = true;
+    cells_ = header.find_first_of(",;\t") != std::string_view::npos;
+    std::size_t cell = 0;  // where the cell being read began
     for (std::size_t i = 0; i < header.size() && h_.refusal.empty();) {
         char c = header[i];
         if (is_separator(c) || is_close(c)) {
-            boundary = boundary || c == ',' || c == ';' || c == '\t';
+            bool parts = c == ',' || c == ';' || c == '\t';
+            boundary = boundary || parts;
+            if (parts) {
+                end_cell(header.substr(cell, i - cell));
+                cell = i + 1;
+            }
             ++i;
         } else if (is_open(c)) {
             // Everything up to the closing bracket is units of the current column.
@@ -285,59 +358,126 @@ table_header header_reader::read(std::string_view header) {
             boundary = false;
         }
     }
+    if (h_.refusal.empty()) end_cell(header.substr(std::min(cell, header.size())));
     if (!h_.refusal.empty()) return std::move(h_);
-    // The temperature's unit: that of its column (or columns, when they agree).
-    std::size_t values = 0;
-    bool value_first = false, temperature_seen = false, volts = false, counts = false;
-    for (const header_column& column : h_.columns) {
-        if (column.kind == column_kind::temperature) {
-            temperature_seen = true;
+    resolve_layout();
+    return std::move(h_);
+}
+
+// Which field of a row holds what, from the columns named, in any order.
+bool header_reader::resolve_layout() {
+    std::vector<int> temperatures, nominal, low, high, volts, counts, values, left_out;
+    for (std::size_t k = 0; k < h_.columns.size(); ++k) {
+        const header_column& column = h_.columns[k];
+        int at = static_cast<int>(k);
+        switch (column.kind) {
+        case column_kind::temperature:
+            temperatures.push_back(at);
             if (column.temperature != 0 && h_.temperature_unit != 0 && column.temperature != h_.temperature_unit)
                 h_.temperature_unit = '?';
             if (column.temperature != 0 && h_.temperature_unit == 0) h_.temperature_unit = column.temperature;
             continue;
+        case column_kind::time:
+        case column_kind::other: left_out.push_back(at); continue;
+        case column_kind::resistance: (column.bound < 0 ? low : column.bound > 0 ? high : nominal).push_back(at); break;
+        case column_kind::volts: volts.push_back(at); break;
+        case column_kind::counts: counts.push_back(at); break;
+        case column_kind::ratio: nominal.push_back(at); break;
         }
-        if (!temperature_seen) value_first = true;
-        volts = volts || column.kind == column_kind::volts;
-        counts = counts || column.kind == column_kind::counts;
-        if (values++ == 0) {
-            h_.value = column.kind;
-            h_.power = column.power;
+        values.push_back(at);
+    }
+    if (h_.temperature_unit == '?') return refuse("the header names more than one temperature unit");
+    if (!volts.empty() && !counts.empty()) return refuse("the header names both volts and counts");
+    row_layout& layout = h_.layout;
+    // A header that names one column or none leaves the rows as they come:
+    // a temperature, then the value.
+    if (h_.columns.size() < 2) {
+        if (!values.empty()) {
+            h_.value = h_.columns[static_cast<std::size_t>(values.front())].kind;
+            h_.power = h_.columns[static_cast<std::size_t>(values.front())].power;
         }
+        return true;
     }
-    // Three columns: the temperature, its resistance and the volts or counts
-    // read there, as factory service tables give them.
-    if (h_.columns.size() == 3 && h_.columns[0].kind == column_kind::temperature && !(volts && counts)) {
-        const header_column &a = h_.columns[1], &b = h_.columns[2];
-        bool ab = a.kind == column_kind::resistance && (b.kind == column_kind::volts || b.kind == column_kind::counts);
-        bool ba = b.kind == column_kind::resistance && (a.kind == column_kind::volts || a.kind == column_kind::counts);
-        if (ab || ba) {
-            const header_column &r = ab ? a : b, &other = ab ? b : a;
-            h_.both = true;
-            h_.value = column_kind::resistance;
-            h_.power = r.power;
-            h_.second = other.kind;
-            h_.second_power = other.power;
-            h_.second_first = ba;
-            return std::move(h_);
-        }
+    auto names = [&](const std::vector<int>& which) {
+        std::string text;
+        for (std::size_t i = 0; i < which.size(); ++i)
+            text += (i == 0 ? "\"" : i + 1 == which.size() ? " and \"" : ", \"") +
+                    quoted_text(h_.columns[static_cast<std::size_t>(which[i])].name) + "\"";
+        return text;
+    };
+    std::vector<int> all(h_.columns.size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    const std::string advice = "; thermtab reads one temperature column and one resistance, volts or counts column "
+                               "(a resistance with optional min and max, or with the volts or count read there), in "
+                               "any order";
+    if (temperatures.empty())
+        return refuse("the header names no temperature column (it names " + names(all) +
+                      "); name the thermometer's column T, Temp or Temperature, with its unit: T(°C)");
+    if (temperatures.size() > 1)
+        return refuse("the header names " + std::to_string(temperatures.size()) + " temperature columns, " +
+                      names(temperatures) + advice);
+    // The resistances' unit, named on one of its columns, holds for all.
+    int power = 0;
+    bool named = false, units_differ = false;
+    for (int k : values) {
+        const header_column& column = h_.columns[static_cast<std::size_t>(k)];
+        if (column.kind != column_kind::resistance || !column.unit_named) continue;
+        units_differ = units_differ || (named && column.power != power);
+        power = column.power;
+        named = true;
     }
-    if (h_.temperature_unit == '?') {
-        refuse("the header names more than one temperature unit");
-    } else if (volts && counts) {
-        refuse("the header names both volts and counts");
-    } else if (value_first && temperature_seen) {
-        refuse("the header puts the resistance first; the columns must be temperature, then resistance");
-    } else if (h_.columns.size() > 2) {
-        std::string names;
-        for (std::size_t i = 0; i < h_.columns.size(); ++i)
-            names += (i == 0 ? "\"" : i + 1 == h_.columns.size() ? " and \"" : ", \"") +
-                     quoted_text(h_.columns[i].name) + "\"";
-        refuse("the header names " + std::to_string(h_.columns.size()) + " columns, " + names +
-               ", but the rows have two (a temperature, then its resistance, volts or count) or three (a "
-               "temperature, its resistance, and the volts or count read there)");
+    // Two cells, the other naming nothing known: the rows' value, as
+    // without a header ("Temp,Value").
+    if (values.empty() && h_.columns.size() == 2 && left_out.size() == 1 &&
+        h_.columns[static_cast<std::size_t>(left_out.front())].kind == column_kind::other) {
+        values = left_out;
+        nominal = left_out;
+        left_out.clear();
+        h_.columns[static_cast<std::size_t>(values.front())].kind = column_kind::resistance;
     }
-    return std::move(h_);
+    bool readable = false;
+    if (nominal.size() == 1 && (volts.size() + counts.size()) == 1 && low.empty() && high.empty()) {
+        // The temperature, its resistance and the volts or counts read there.
+        int other = volts.empty() ? counts.front() : volts.front();
+        const header_column& r = h_.columns[static_cast<std::size_t>(nominal.front())];
+        h_.both = r.kind == column_kind::resistance;
+        readable = h_.both;
+        h_.value = column_kind::resistance;
+        h_.power = r.power;
+        h_.second = h_.columns[static_cast<std::size_t>(other)].kind;
+        h_.second_power = h_.columns[static_cast<std::size_t>(other)].power;
+        h_.second_first = other < nominal.front();
+        layout.value = nominal.front();
+        layout.second = other;
+    } else if (values.size() == 1 && low.empty() && high.empty()) {
+        readable = true;
+        const header_column& v = h_.columns[static_cast<std::size_t>(values.front())];
+        h_.value = v.kind;
+        h_.power = v.kind == column_kind::resistance ? power : v.power;
+        layout.value = values.front();
+    } else if (low.size() == 1 && high.size() == 1 && nominal.size() <= 1 && volts.empty() && counts.empty() &&
+               (nominal.empty() || h_.columns[static_cast<std::size_t>(nominal.front())].kind == column_kind::resistance)) {
+        // A maker's min, nominal and max; min and max alone are a range.
+        readable = true;
+        h_.value = column_kind::resistance;
+        h_.power = power;
+        layout.value = nominal.empty() ? -1 : nominal.front();
+        layout.low = low.front();
+        layout.high = high.front();
+    }
+    if (!readable) {
+        std::vector<int> read;
+        for (int k : all)
+            if (std::find(left_out.begin(), left_out.end(), k) == left_out.end()) read.push_back(k);
+        return refuse("the header names " + std::to_string(read.size()) + " columns, " + names(read) +
+                      ", but the rows have two (a temperature, then its resistance, volts or count) or three (a "
+                      "temperature, its resistance, and the volts or count read there)" + advice);
+    }
+    if (units_differ) return refuse("the header names two units on the resistance columns " + names(values));
+    layout.fields = static_cast<int>(h_.columns.size());
+    layout.temperature = temperatures.front();
+    layout.left_out = left_out;
+    return true;
 }
 
 }  // namespace

@@ -81,6 +81,60 @@ int reject(request_reader& s, std::string_view message, std::string_view argumen
     return exit_rejected;
 }
 
+// A short option refused: the design's usage screen as it was, then one line
+// saying what was wrong and where the rest is, as -h ends with one.
+int reject_short(request_reader& s, std::string_view message, std::string_view argument, std::string_view what) {
+    show_usage(s, message, argument);
+    report(s, std::string(what) + "; " + s.program_name + " --help lists every option");
+    return exit_rejected;
+}
+
+// What a short option's value must be, as its closing line says it.
+std::string short_value_wanted(char option) {
+    switch (option) {
+    case 'r': return "-r takes three resistances in ohms, as -r6000,450,190";
+    case 't': return "-t takes three temperatures, as -t0,70,100 (kelvin, or the unit of -C or -F)";
+    case 's': return "-s takes the three Steinhart-Hart coefficients A, B and C, as -s0.00149,0.000227,1.16e-7";
+    case 'b': return "-b takes the bias resistor in plain ohms, as -b2490";
+    default: return std::string("-") + option + " takes a value";
+    }
+}
+
+// The long option nearest a mistyped one: the fewest letters changed (two
+// at most), or the short option a long name means.
+std::string nearest_option(std::string_view typed) {
+    static const std::pair<std::string_view, std::string_view> meant[] = {
+        {"bias", "-b"}, {"label", "-l"}, {"coolant", "-c"}, {"air", "-i"}, {"celsius", "-C"}, {"fahrenheit", "-F"},
+        {"resistances", "-r"}, {"temperatures", "-t"}, {"coefficients", "-s"}, {"dry-run", "--check"},
+    };
+    for (const auto& [name, option] : meant)
+        if (typed == name) return std::string(option);
+    auto distance = [](std::string_view a, std::string_view b) {
+        std::vector<std::size_t> row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                std::size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    };
+    std::string best;
+    std::size_t least = 3;
+    for (const option_info& o : long_option_list()) {
+        std::size_t d = distance(typed, o.name);
+        if (d < least) {
+            least = d;
+            best = "--" + std::string(o.name);
+        }
+    }
+    return best;
+}
+
 // Help that was asked for but could not be written fails the run; there is
 // no channel left to say why.
 int help(request_reader& s) {
@@ -315,7 +369,9 @@ int read_beta_option(request_reader& s, parse_state& state, const char* arg, con
         if (sound) ++count;
     }
     sound = sound && count >= 2 && state.beta_values[0] > 0.0 && state.beta_values[1] > 0.0;
-    if (!sound) return reject(s, "Invalid beta sensor (should be BETA,R0[,T0], all positive).", value);
+    if (!sound)
+        return reject_long(s, "--beta " + std::string(value) + ": a beta sensor is BETA,R0[,T0], all positive; write "
+                              "it as --beta 3950,10000 (B 3950 K, 10 kOhm at 25 °C)");
     state.beta_given = true;
     state.beta_count = count;
     state.beta_text = value;
@@ -708,10 +764,18 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
     std::size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
     const long_option* option = find_long_option(name);
-    if (!option) return reject(s, "Unknown option.", arg);
+    if (!option) {
+        // One line: what was not understood, what was likely meant, where the rest is.
+        std::string nearest = nearest_option(name);
+        report(s, std::string(arg) + ": no such option; " + (nearest.empty() ? "" : "did you mean " + nearest + "? ") +
+                      s.program_name + " --help lists every option");
+        return exit_rejected;
+    }
     const char* value = nullptr;
     if (equals != std::string_view::npos) {
-        if (!takes_value(*option)) return reject(s, "Option takes no value.", arg);
+        if (!takes_value(*option))
+            return reject_long(s, std::string(arg) + ": --" + std::string(name) + " takes no value; write --" +
+                                      std::string(name));
         value = arg + 2 + equals + 1;
     } else if (takes_value(*option)) {
         if (i + 1 >= argc) return reject_long(s, "--" + std::string(name) + " needs " + std::string(option->info.needs));
@@ -724,7 +788,9 @@ int parse_long_option(int argc, const char* const* argv, int& i, request_reader&
 // now that all the arguments are), else 25 °C.
 int beta_of(request_reader& s, const parse_state& state, beta_sensor& beta) {
     double t0 = state.beta_count == 3 ? to_kelvin(s.unit_given, state.beta_values[2]) : celsius_to_kelvin(25.0);
-    if (!(t0 > 0.0)) return reject(s, "Invalid beta sensor (T0 is at or below absolute zero).", state.beta_text);
+    if (!(t0 > 0.0))
+        return reject_long(s, "--beta " + state.beta_text + ": T0 is at or below absolute zero; give T0 in kelvin, "
+                              "or in the unit of -C or -F");
     beta = beta_sensor{state.beta_values[0], state.beta_values[1], t0, state.beta_text};
     return parse_accepted;
 }
@@ -931,8 +997,7 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         case '?':
             return help(s);
         default:
-            show_usage(s, "", "");
-            return exit_rejected;
+            return reject_short(s, "", "", std::string(arg) + " is not an option");
         }
 
         // Options with a value: attached, or else the whole next argument,
@@ -955,13 +1020,15 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         if (!value) value = "";
         if (option == 'b') {
             if (!is_decimal_number(value)) {
-                int status = reject(s, "Invalid bias resistor value.", value);
                 // Ohms as a schematic writes them: -b keeps its plain numbers, and says which.
                 std::string plain, why;
                 bool schematic = std::strpbrk(value, "kKMRr\xCE") != nullptr || std::strstr(value, "ohm");  // \xCE: Ω
-                if (schematic && plain_ohms(value, plain, why))
+                if (schematic && plain_ohms(value, plain, why)) {
+                    int status = reject(s, "Invalid bias resistor value.", value);
                     report(s, std::string("-b takes plain ohms: write -b").append(plain).append(" for ").append(value));
-                return status;
+                    return status;
+                }
+                return reject_short(s, "Invalid bias resistor value.", value, short_value_wanted('b'));
             }
             s.bias = std::strtod(value, nullptr);
             s.bias_given = true;
@@ -972,14 +1039,18 @@ int parse_arguments(int argc, const char* const* argv, request_reader& s) {
         int count = 0;
         parse_value_list(value, values, count);
         if (option == 'r') {
-            if (count != 3) return reject(s, "Wrong number of resistance values (should be 3)", value);
+            if (count != 3)
+                return reject_short(s, "Wrong number of resistance values (should be 3)", value, short_value_wanted('r'));
             for (int k = 0; k < 3; ++k) state.points[k].resistance = values[k];
             state.measured = true;
         } else if (option == 's') {
-            if (count != 3) return reject(s, "Wrong number of Steinhart-Hart coefficients (should be 3)", value);
+            if (count != 3)
+                return reject_short(s, "Wrong number of Steinhart-Hart coefficients (should be 3)", value,
+                                    short_value_wanted('s'));
             state.coefficients = {values[0], values[1], values[2]};
         } else {
-            if (count != 3) return reject(s, "Wrong number of temperature values (should be 3)", value);
+            if (count != 3)
+                return reject_short(s, "Wrong number of temperature values (should be 3)", value, short_value_wanted('t'));
             for (int k = 0; k < 3; ++k) state.points[k].temperature = values[k];
             state.measured = true;
             state.temperatures_given = true;
@@ -1059,6 +1130,18 @@ std::string long_options_help() {
         "  177 ohm the built-in reads 211.0 F, --sensor gm 208.6 F (2.4 F apart at\n"
         "  212 F). Keep the built-in one to remake or --check a table made that way;\n"
         "  for a new table for a GM sensor use --sensor gm, whose points reach 266 F.\n");
+    // Four ways tuners come: a sensor by name, a maker's table, a voltage
+    // map from another device, a log of this board's counts.
+    text.append(
+        "\nExamples:\n"
+        "  thermtab --sensor gm -c -i\n"
+        "      a GM sensor by name, both tables on the stock 2490 ohm bias\n"
+        "  thermtab --points table.csv -c -i\n"
+        "      a maker's table, one row a line: T(C),R (kOhm) then -40,45.313 ...\n"
+        "  thermtab --points map.csv --measured-on bias=2k2 -c -i\n"
+        "      volts another device read on its own 2.2 kOhm pull-up: T(C),U(V)\n"
+        "  thermtab --points log.csv --log -c -i\n"
+        "      a datalog of this board's counts against a thermometer: T(F),ADC\n");
     return text;
 }
 

@@ -74,6 +74,7 @@ int read_table(step& s, const points_table& table, std::FILE* input, read_rows& 
     got.ratios = reader.ratios();
     got.quantity = reader.quantity();
     s.r.sensor.table_bands = reader.take_bands();
+    for (std::string& note : reader.take_notes()) s.r.sensor.notes.push_back(source_name(table.source) + ": " + note);
     if (reader.both()) {
         s.r.sensor.second_quantity = reader.second_quantity();
         s.r.sensor.second_values = reader.take_second();

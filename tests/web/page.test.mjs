@@ -335,26 +335,40 @@ test("the status says what was shown when there are no tables", async () => {
   }
 });
 
-test("a table file reaches the core as its bytes: one the command line refuses is refused", async () => {
+test("a table file reaches the core as its bytes: read or refused as the command line does", async () => {
   const dir = mkdtempSync(join(tmpdir(), "thermtab-web-"));
   try {
-    // Windows-1252: ° is the single byte B0, no UTF-8.
+    // Windows-1252, as a spreadsheet saves CSV on Windows: ° is the single
+    // byte B0, no UTF-8. Read, with a note naming the encoding.
     const bytes = Buffer.concat([Buffer.from("T("), Buffer.from([0xb0]), Buffer.from("C),R\n0,6000\n70,450\n100,190\n")]);
     writeFileSync(join(dir, "cp1252.csv"), bytes);
-    const p = await fresh();
-    const input = await p.$("#table-file");
+    let p = await fresh();
+    let input = await p.$("#table-file");
     await input.uploadFile(join(dir, "cp1252.csv"));
     await p.waitForFunction(() => document.getElementById("args").value === "--points table.csv");
-    assert.equal(await textOf(p, "#status"), "exit status 2: no tables");
-    const cli = execCli(["--points", "table.csv", "-c", "-i"], { "table.csv": bytes });
-    assert.equal(cli.status, 2);
+    assert.equal(await textOf(p, "#status"), "tables ready");
+    let cli = execCli(["--points", "table.csv", "-c", "-i"], { "table.csv": bytes });
+    assert.equal(cli.status, 0);
+    assert.match(cli.stderr, /read as Windows-1252/);
     assert.equal(await textOf(p, "#messages"), cli.stderr.trimEnd());
-    assert.deepEqual(await visibleLinks(p), []);
-    assert.equal(await p.$eval("#table", (e) => e.getAttribute("aria-invalid")), "true");
     // The same bytes come back from the address.
     const again = await fresh(new URL(p.url()).hash);
     assert.equal(await textOf(again, "#messages"), cli.stderr.trimEnd());
     await again.close();
+    await p.close();
+    // A NUL in a row is no text in any encoding: refused as the command line refuses it.
+    const broken = Buffer.concat([Buffer.from("T(C),R\n0,60"), Buffer.from([0]), Buffer.from("00\n70,450\n100,190\n")]);
+    writeFileSync(join(dir, "nul.csv"), broken);
+    p = await fresh();
+    input = await p.$("#table-file");
+    await input.uploadFile(join(dir, "nul.csv"));
+    await p.waitForFunction(() => document.getElementById("args").value === "--points table.csv");
+    assert.equal(await textOf(p, "#status"), "exit status 2: no tables");
+    cli = execCli(["--points", "table.csv", "-c", "-i"], { "table.csv": broken });
+    assert.equal(cli.status, 2);
+    assert.equal(await textOf(p, "#messages"), cli.stderr.trimEnd());
+    assert.deepEqual(await visibleLinks(p), []);
+    assert.equal(await p.$eval("#table", (e) => e.getAttribute("aria-invalid")), "true");
     await p.close();
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -380,7 +394,8 @@ test("a refusal is one line at the field it belongs to, and the plot is no empty
     ["--sensor gm --parallel 4.7m", ["#parallel"], 'thermtab: --parallel: "4.7m": ohms take k or M as a prefix, not m'],
     ["--sensor bosh", ["#preset"], "thermtab: unknown sensor \"bosh\"; the nearest: bosch-2k5 ('thermtab --sensor list' shows them all)"],
     ["-t0,70 -r6000,450,190 -C", ["#t1", "#t2", "#t3"], 'ERROR: Wrong number of temperature values (should be 3) "0,70"'],
-    ["--beta 3950,x", ["#r0"], 'ERROR: Invalid beta sensor (should be BETA,R0[,T0], all positive). "3950,x"'],
+    ["--beta 3950,x", ["#r0"], "thermtab: --beta 3950,x: a beta sensor is BETA,R0[,T0], all positive; write it as " +
+      "--beta 3950,10000 (B 3950 K, 10 kOhm at 25 °C)"],
   ]) {
     const p = await fresh(link(args));
     assert.equal(await textOf(p, "#messages"), message, args);
@@ -693,12 +708,57 @@ test("which sensor and circuit: the page's report is the command line's", async 
   assert.equal(cli.status, 0);
   assert.equal(await textOf(p, "#identify-report"), cli.stdout.replace(/\n$/, ""));
   assert.match(await textOf(p, "#identify-report"), /# together the rows imply a pull-up of /);
-  // Without rows to explain, the refusal is the command line's one line.
-  const q = await fresh(link("--sensor gm"));
-  await q.click("#identify");
-  assert.equal(await textOf(q, "#identify-report"), "thermtab: --identify needs a --points table: the rows that were measured");
+  // The next step, from the report: the preset that explains the rows best.
+  const best = cli.stdout.split("\n")[cli.stdout.split("\n").findIndex((l) => l.startsWith("# sensor ")) + 1].split(" ")[0];
+  assert.deepEqual(await p.$$eval("#identify-next button", (bs) => bs.map((b) => b.textContent)), [`use this preset, ${best}`]);
+  await p.click("#identify-next button");
+  assert.equal(await value(p, "#args"), `--sensor ${best}`);
+  assert.equal(await textOf(p, "#status"), "tables ready");
+  // Without rows to explain (the example's three points, or a preset), the
+  // page says what to paste, in its own words, and runs nothing.
+  for (const hash of ["", link("--sensor gm")]) {
+    const q = await fresh(hash);
+    await q.click("#identify");
+    assert.match(await textOf(q, "#identify-report"), /^Paste your rows into the table field above/);
+    assert.deepEqual(await q.$$eval("#identify-next button", (bs) => bs.length), 0);
+    await q.close();
+  }
+  // With the sensor named, the pull-up it implies is the next step.
+  const gm = "T(°C),U(V)\n-20,4.60\n0,4.25\n20,3.55\n40,2.55\n60,1.65\n80,1.00\n100,0.59\n";
+  const r = await fresh(link("--points table.csv", "&table=" + encodeURIComponent(gm)));
+  await setField(r, "#args", "--points table.csv --sensor gm");
+  await r.click("#identify");
+  const pull = await r.$$eval("#identify-next button", (bs) => bs.map((b) => b.textContent));
+  assert.equal(pull.length, 1);
+  assert.match(pull[0], /^use this pull-up, \d+ ohm$/);
+  await r.click("#identify-next button");
+  assert.equal(await value(r, "#bias"), pull[0].match(/\d+/)[0]);
   await p.close();
-  await q.close();
+  await r.close();
+});
+
+test("the status and the downloads stay in sight at each report, and the suggestion fits a phone", async () => {
+  const ect = "T(°C),R (kΩ),U[V]\n-10,7.0 - 11.4,4.4\n20,2.1 - 2.9,3.5\n50,0.68-1.00,2.2\n90,0.236 - 0.260,0.9\n";
+  for (const viewport of [{ width: 390, height: 844, isMobile: true, hasTouch: true }, { width: 1280, height: 900 }]) {
+    const p = await fresh(link("--points table.csv", "&table=" + encodeURIComponent(ect)), viewport);
+    await setField(p, "#band-on", true);
+    await p.click("#suggest");
+    await p.click("#identify");
+    for (const id of ["#band-status", "#suggestion-table", "#identify-report", "#console"]) {
+      await p.$eval(id, (e) => e.scrollIntoView({ block: "center" }));
+      const seen = await p.evaluate(() => {
+        const inView = (e) => { const b = e.getBoundingClientRect(); return b.top >= 0 && b.bottom <= window.innerHeight; };
+        return { status: inView(document.getElementById("status")),
+          links: [...document.querySelectorAll(".downloads a:not([hidden])")].every(inView) };
+      });
+      assert.deepEqual(seen, { status: true, links: true }, `${viewport.width} px, at ${id}`);
+    }
+    // No sideways scrolling: the page, and the suggestion's table, as wide as the screen at most.
+    assert.ok(await p.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${viewport.width} px`);
+    const table = await p.$eval("#suggestion-table", (e) => [e.scrollWidth, e.getBoundingClientRect().right, window.innerWidth]);
+    assert.ok(table[0] <= table[2] && table[1] <= table[2], `${viewport.width} px: the suggestion is ${table[0]} px wide`);
+    await p.close();
+  }
 });
 
 test("volts, counts and logs: the measured-on circuit, --log, --interpolate and --voltage-output", async () => {
