@@ -94,6 +94,11 @@ package)
     { echo "--page does not find the packaged page" >&2; exit 1; }
   grep -qx 'Exec=thermtab --open-page' "$scratch/root/usr/share/applications/thermtab.desktop" ||
     { echo "no menu entry for the page" >&2; exit 1; }
+  # With no browser to start, --open-page says so (status 1), naming the page to open by hand.
+  status=0
+  opened=$(PATH=/nonexistent "$scratch/root/usr/bin/thermtab" --open-page 2>&1) || status=$?
+  [ "$status" = 1 ] && [ "$opened" = "$scratch/root/usr/bin/thermtab: cannot open $scratch/root/usr/share/thermtab/thermtab.html: no browser could be started; open it in a browser by hand" ] ||
+    { echo "--open-page with no browser: status $status, $opened" >&2; exit 1; }
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$scratch/root/usr/share/applications/thermtab.desktop" || exit 1
   fi

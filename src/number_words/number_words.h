@@ -17,6 +17,10 @@ namespace thermtab {
 // where it is taken for a blank).
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Edits (insert, delete, replace) that turn `a` into `b`, ignoring case: how
+// near a mistyped name is to one thermtab knows.
+std::size_t edit_distance(std::string_view a, std::string_view b);
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The parts of a list as options write them, "a,b,c" (an empty text is one

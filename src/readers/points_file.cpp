@@ -248,21 +248,19 @@ bool points_reader::read_header(std::string_view content) {
     return true;
 }
 
-std::size_t points_reader::split_row(std::string_view content, std::string_view* fields, std::size_t most,
-                                     parting how) const {
+std::size_t points_reader::split_row(std::string_view content, std::string_view* fields, std::size_t most, parting how,
+                                     bool quoted) const {
     if (how == parting::semicolon) return split_cells(content, ';', fields, most);
     if (how == parting::tab) return split_cells(content, '\t', fields, most);
-    if (content.find('"') != std::string_view::npos) return split_cells(content, ',', fields, most);
+    if (quoted) return split_cells(content, ',', fields, most);
     return split_fields(content, fields, most);
 }
 
 // A cell that may hold a comma inside it (under semicolons or tabs, or in
 // quotes): read as its decimal reading, the kind of comma kept for its
 // column; `thousands` holds the other reading where it could be either.
-bool points_reader::comma_field(std::string_view& field, std::string& buffer, int column, bool quoted,
-                                std::string& thousands) {
+bool points_reader::comma_field(std::string_view& field, std::string& buffer, int column, std::string& thousands) {
     thousands.clear();
-    if (parting_ == parting::plain && !quoted) return true;  // commas part the fields there
     std::string decimal;
     comma_kind kind = commas_in(field, decimal, thousands);
     if (kind == comma_kind::none) {
@@ -313,9 +311,10 @@ bool points_reader::read_line(std::string_view line) {
         parting_ = content.find(';') != std::string_view::npos    ? parting::semicolon
                    : content.find('\t') != std::string_view::npos ? parting::tab
                                                                   : parting::plain;
-    constexpr std::size_t kept = 8;
-    std::string_view fields[kept];
-    std::size_t count = split_row(content, fields, kept, parting_);
+    constexpr std::size_t kept = most_columns;
+    std::string_view* fields = fields_.data();  // kept between lines: a million rows set it up once
+    bool quoted = content.find('"') != std::string_view::npos;
+    std::size_t count = split_row(content, fields, kept, parting_, quoted);
     if (count == 0) return true;
     if (header_possible_) {
         header_possible_ = false;
@@ -334,12 +333,13 @@ bool points_reader::read_line(std::string_view line) {
         parting other = parting_ == parting::tab ? parting::plain : parting::tab;
         std::string_view again[kept];
         if ((other == parting::plain || content.find('\t') != std::string_view::npos) &&
-            split_row(content, again, kept, other) == expected) {
+            split_row(content, again, kept, other, quoted) == expected) {
             count = expected;
             std::copy(again, again + kept, fields);
         }
     }
-    bool plain = parting_ == parting::plain && content.find('"') == std::string_view::npos;
+    // Blanks and commas part the fields: no comma lies inside one.
+    bool plain = parting_ == parting::plain && !quoted;
     // "7.0 - 11.4": a maker's range with blanks around its dash is one cell.
     for (std::size_t i = 1; plain && count > expected && i + 1 < std::min(count, kept); ++i) {
         bool dash = fields[i] == "-" || fields[i] == "\xE2\x80\x93";  // - or an en dash
@@ -366,11 +366,11 @@ bool points_reader::read_line(std::string_view line) {
         if (expected > 2 && !both_) what = "expected " + std::to_string(expected) + " fields, one a column the header names";
         return fail(line_number_, what + ": \"" + quoted_text(trimmed(content)) + "\"");
     }
-    bool quoted = content.find('"') != std::string_view::npos;
-    std::string buffers[5], thousands[5];
+    std::string* buffers = cell_buffers_.data();
+    std::string* thousands = cell_thousands_.data();
     auto field_at = [&](int index, int column) {
         std::string_view f = fields[index];
-        comma_field(f, buffers[column], column, quoted, thousands[column]);
+        if (!plain) comma_field(f, buffers[column], column, thousands[column]);
         return f;
     };
     double values[2];
@@ -412,7 +412,7 @@ bool points_reader::read_line(std::string_view line) {
         second_.push_back(second);
     }
     // The other reading of each cell whose comma could be either.
-    for (int column = 0; column < 5; ++column) {
+    for (int column = 0; column < 5 && !plain; ++column) {
         if (thousands[column].empty()) continue;
         double other = 0.0;
         bool saved_failed = failed_;

@@ -10,6 +10,7 @@
 // table is refused with its line, never guessed at.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -105,9 +106,10 @@ private:
     };
     bool read_text(std::string_view text);
     bool read_line(std::string_view line);
-    std::size_t split_row(std::string_view content, std::string_view* fields, std::size_t most, parting how) const;
+    std::size_t split_row(std::string_view content, std::string_view* fields, std::size_t most, parting how,
+                          bool quoted) const;
     bool read_header(std::string_view content);
-    bool comma_field(std::string_view& field, std::string& buffer, int column, bool quoted, std::string& thousands);
+    bool comma_field(std::string_view& field, std::string& buffer, int column, std::string& thousands);
     bool settle_commas();
     bool read_resistance(std::string_view field, double& value);
     bool read_volts_or_count(std::string_view field, double& value);
@@ -152,6 +154,10 @@ private:
     int decimal_line_[5] = {0, 0, 0, 0, 0};
     int thousands_line_[5] = {0, 0, 0, 0, 0};
     std::vector<comma_cell> comma_cells_;
+    // A line's fields, and its cells' decimal and other readings (by column
+    // as in comma_cell): kept between lines, set up once.
+    std::array<std::string_view, most_columns> fields_{};
+    std::array<std::string, 5> cell_buffers_, cell_thousands_;
 };
 
 }  // namespace thermtab

@@ -386,6 +386,9 @@ bool header_reader::resolve_layout() {
         }
         values.push_back(at);
     }
+    if (h_.columns.size() > most_columns)
+        return refuse("the header names " + std::to_string(h_.columns.size()) + " columns; thermtab reads " +
+                      std::to_string(most_columns) + " at most: save the temperature and the value columns alone");
     if (h_.temperature_unit == '?') return refuse("the header names more than one temperature unit");
     if (!volts.empty() && !counts.empty()) return refuse("the header names both volts and counts");
     row_layout& layout = h_.layout;

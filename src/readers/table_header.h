@@ -28,6 +28,10 @@ struct header_column {
     int bound = 0;          // a resistance column of a maker's min/nom/max: -1 min, 0 nominal, +1 max
 };
 
+// The most columns a header may name: a logger's export with every channel
+// it records, and room to spare.
+inline constexpr std::size_t most_columns = 32;
+
 // Where each value stands in a row, by the header's columns (any order):
 // the field of the temperature, of the value (nominal resistance, volts or
 // counts), of a second value (volts or counts beside a resistance), of a

@@ -109,24 +109,10 @@ std::string nearest_option(std::string_view typed) {
     };
     for (const auto& [name, option] : meant)
         if (typed == name) return std::string(option);
-    auto distance = [](std::string_view a, std::string_view b) {
-        std::vector<std::size_t> row(b.size() + 1);
-        for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-        for (std::size_t i = 1; i <= a.size(); ++i) {
-            std::size_t diagonal = row[0];
-            row[0] = i;
-            for (std::size_t j = 1; j <= b.size(); ++j) {
-                std::size_t above = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-                diagonal = above;
-            }
-        }
-        return row[b.size()];
-    };
     std::string best;
     std::size_t least = 3;
     for (const option_info& o : long_option_list()) {
-        std::size_t d = distance(typed, o.name);
+        std::size_t d = edit_distance(typed, o.name);
         if (d < least) {
             least = d;
             best = "--" + std::string(o.name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "number_text/number_text.h"
+#include "number_words/number_words.h"
 
 namespace thermtab {
 
@@ -48,22 +49,6 @@ const sensor_preset presets[] = {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Edits (insert, delete, replace) that turn `a` into `b`, ignoring case.
-std::size_t distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The fewest slips (an insertion, a deletion, a substitution or two
 // neighbours swapped), ignoring case, that turn `typed` into the start of
 // `id` or the whole of it: "bosh" is one slip from "bosch", the start of
@@ -89,7 +74,7 @@ std::span<const sensor_preset> sensor_presets() { return presets; }
 
 const sensor_preset* find_preset(std::string_view id) {
     for (const sensor_preset& p : presets)
-        if (p.id.size() == id.size() && distance(p.id, id) == 0) return &p;
+        if (p.id.size() == id.size() && edit_distance(p.id, id) == 0) return &p;
     return nullptr;
 }
 
