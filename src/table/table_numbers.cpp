@@ -75,14 +75,14 @@ namespace {
 table_curve curve_through(const coefficients* c, const wiring& s) {
     table_curve curve;
     curve.failure[0] = curve.failure[255] = true;
-    mark_sensor_ends(curve, s);
     for (int adc = 1; adc <= 254; ++adc) {
         curve.resistance[adc] = adc_to_resistance(s, adc);
-        curve.failure[adc] = curve.failure[adc] || !producible(s, curve.resistance[adc]);
+        curve.failure[adc] = !producible(s, curve.resistance[adc]);
         if (curve.failure[adc] || !c) continue;
         curve.fahrenheit[adc] = resistance_to_fahrenheit(*c, curve.resistance[adc]);
         curve.density[adc] = density_factor(curve.fahrenheit[adc]);
     }
+    mark_sensor_ends(curve, s);  // after the pass: the stock divider's run pays nothing for it
     return curve;
 }
 
