@@ -823,7 +823,8 @@
       const ohms = line.split(" ")[0];
       const choose = document.createElement("button");
       choose.type = "button";
-      choose.textContent = current ? "current" : "use " + ohms + " ohm";
+      choose.textContent = current ? "current" : "use";  // the row's first cell names the ohms
+      choose.setAttribute("aria-label", current ? "the current bias" : "use " + ohms + " ohm");
       choose.disabled = current;
       choose.addEventListener("click", () => {
         const field = coolant.el("bias");
