@@ -233,7 +233,7 @@ examples)
   fresh
   for page in "$src/doc/thermtab.1" "$src/doc/thermtab-plot.1"; do
     sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" | grep -E '^thermtab' | sed 's/\\-/-/g' |
-      sed 's|/usr/share/doc/thermtab/examples/|examples/|g'  # installed there, here a copy of the source's
+      sed 's|\\\*(EX|examples/|g'  # the examples' folder as installed; here a copy of the source's
   done > "$scratch/commands"
   [ "$(wc -l < "$scratch/commands")" -ge 5 ] || { echo "too few manual examples: $(cat "$scratch/commands")" >&2; exit 1; }
   while IFS= read -r command; do
