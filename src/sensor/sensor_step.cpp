@@ -184,7 +184,7 @@ std::string wider_converter(const read_rows& got, int bits) {
     }
     if (above < 2 || above * 50 <= got.rows.size()) return {};  // one glitch, or 2 % and less
     for (int wider : {10, 12, 16})
-        if (wider > bits && most < std::ldexp(1.0, wider) - 1.0)
+        if (wider > bits && most <= std::ldexp(1.0, wider) - 1.0)
             return "; " + std::to_string(above) + " of the " + std::to_string(got.rows.size()) +
                    " rows lie above this converter's " + general_text(full) + " and all within a " +
                    std::to_string(wider) + "-bit converter's " + general_text(std::ldexp(1.0, wider) - 1.0) +
