@@ -330,9 +330,9 @@ TEST(PointsFile, TablesAsSpreadsheetsAndLoggersWriteThem) {
         {"a unit that is no temperature's", "T (s),R\n0,200\n1,190\n2,180\n", {},
          "the header names a unit thermtab does not know, \"s\", on the temperature column \"T\""},
         {"three resistances", "T,R,R,R\n0,1,2,3\n", {}, "the header names 4 columns"},
-        {"Windows-1252, as Excel saves CSV", std::string("T (\xB0" "C),R (kOhm)\n-40,45.313\n0,5.896\n40,1.175\n"),
+        {"Windows-1252, as a spreadsheet saves CSV on Windows", std::string("T (\xB0" "C),R (kOhm)\n-40,45.313\n0,5.896\n40,1.175\n"),
          {{-40, 45313, 2}, {0, 5896, 3}}, "", "read as Windows-1252"},
-        {"UTF-16, as Excel saves Unicode text", [] {
+        {"UTF-16, as a spreadsheet saves Unicode text", [] {
              std::string u16 = "\xFF\xFE";
              for (char c : std::string("T (C)\tR (kOhm)\r\n-40\t45,31\r\n0\t5,896\r\n40\t1,175\r\n")) u16 += std::string(1, c) + '\0';
              return u16;
