@@ -188,7 +188,7 @@ TEST_F(EndToEnd, SeveralWrongRowsOfAShortTableAreNamed) {
                          "--interpolate makes the table follow the rows instead"),
               std::string::npos)
         << o.err;
-    // The same 12 and 7 rows as published raise nothing.
+    // The same 12, 7 and 9 rows as published raise nothing.
     for (const std::vector<int>* celsius : {&twelve, &seven, &nine}) {
         write_file(work / "t.csv", rows_of(*celsius, {}));
         EXPECT_EQ(run({"--points", "t.csv", "--strict", "-c"}).status, 0);

@@ -195,10 +195,6 @@ comma_kind commas_in(std::string_view cell, std::string& decimal, std::string& t
     return comma_kind::none;  // read as written, and refused as no number
 }
 
-}  // namespace
-
-namespace {
-
 // The columns a header names that thermtab reads past, as a note says them.
 std::string left_out_text(const table_header& h) {
     std::string text;
@@ -319,11 +315,7 @@ bool points_reader::read_line(std::string_view line) {
     if (header_possible_) {
         header_possible_ = false;
         bool numeric = false;
-        for (std::size_t i = 0; i < count && i < kept; ++i) {
-            std::string_view f = fields[i];
-            if (!f.empty() && f.front() == '"') f.remove_prefix(1);
-            numeric = numeric || begins_like_number(f);
-        }
+        for (std::size_t i = 0; i < count && i < kept; ++i) numeric = numeric || begins_like_number(fields[i]);
         if (!numeric) return read_header(content);
     }
     std::size_t expected = static_cast<std::size_t>(layout_.fields);
@@ -368,13 +360,15 @@ bool points_reader::read_line(std::string_view line) {
     }
     std::string* buffers = cell_buffers_.data();
     std::string* thousands = cell_thousands_.data();
-    auto field_at = [&](int index, int column) {
-        std::string_view f = fields[index];
+    // The field of each column a comma cell names (see comma_cell).
+    const int field_of[5] = {layout_.temperature, layout_.value, layout_.second, layout_.low, layout_.high};
+    auto field_at = [&](int column) {
+        std::string_view f = fields[field_of[column]];
         if (!plain) comma_field(f, buffers[column], column, thousands[column]);
         return f;
     };
     double values[2];
-    std::string_view temperature = field_at(layout_.temperature, 0);
+    std::string_view temperature = field_at(0);
     number_status status = parse_number(temperature, values[0]);
     if (status == number_status::not_a_number)
         return fail(line_number_, std::string(1, '"').append(quoted_text(fields[layout_.temperature])).append("\" is not a number"));
@@ -384,15 +378,15 @@ bool points_reader::read_line(std::string_view line) {
     value_band band{0.0, 0.0};
     bool banded = false;
     if (layout_.value >= 0) {
-        if (!read_cell(field_at(layout_.value, 1), quantity_, values[1], band, banded)) return false;
+        if (!read_cell(field_at(1), quantity_, values[1], band, banded)) return false;
     }
     if (layout_.low >= 0) {
         // A maker's min and max: the band of the nominal, or a range without one.
         value_band low{0.0, 0.0}, high{0.0, 0.0};
         double a = 0.0, b = 0.0;
         bool ranged = false;
-        if (!read_cell(field_at(layout_.low, 3), quantity_, a, low, ranged)) return false;
-        if (!read_cell(field_at(layout_.high, 4), quantity_, b, high, ranged)) return false;
+        if (!read_cell(field_at(3), quantity_, a, low, ranged)) return false;
+        if (!read_cell(field_at(4), quantity_, b, high, ranged)) return false;
         if (!(a <= b))
             return fail(line_number_, "the row's min, " + general_text(a) + ", lies above its max, " + general_text(b));
         if (layout_.value < 0) values[1] = (a + b) / 2.0;
@@ -408,7 +402,7 @@ bool points_reader::read_line(std::string_view line) {
         value_band second{0.0, 0.0};
         double middle = 0.0;
         bool second_banded = false;
-        if (!read_cell(field_at(layout_.second, 2), second_quantity_, middle, second, second_banded)) return false;
+        if (!read_cell(field_at(2), second_quantity_, middle, second, second_banded)) return false;
         second_.push_back(second);
     }
     // The other reading of each cell whose comma could be either.
@@ -424,14 +418,8 @@ bool points_reader::read_line(std::string_view line) {
                                             unused_banded);
         failed_ = saved_failed;
         error_ = saved_error;
-        double as_read = column == 0 ? values[0] : column == 1 ? values[1] : column == 2 ? second_.back().low
-                                                                : column == 3 ? band.low : band.high;
         if (read)
-            comma_cells_.push_back({points_.size(), column, line_number_,
-                                    std::string(fields[column == 0 ? layout_.temperature : column == 1 ? layout_.value
-                                                                   : column == 2 ? layout_.second : column == 3 ? layout_.low
-                                                                                                     : layout_.high]),
-                                    as_read, other});
+            comma_cells_.push_back({points_.size(), column, line_number_, std::string(fields[field_of[column]]), other});
         else if (decimal_line_[column] == 0)
             decimal_line_[column] = line_number_;  // only the decimal reading is a number
     }

@@ -102,7 +102,7 @@ private:
         int column;  // 0 temperature, 1 value, 2 second value, 3 min, 4 max
         int line;
         std::string text;
-        double decimal, thousands;
+        double thousands;  // the other reading; the decimal one is in the row already
     };
     bool read_text(std::string_view text);
     bool read_line(std::string_view line);

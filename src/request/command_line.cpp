@@ -89,14 +89,13 @@ int reject_short(request_reader& s, std::string_view message, std::string_view a
     return exit_rejected;
 }
 
-// What a short option's value must be, as its closing line says it.
+// What the value of -r, -t, -s or -b must be, as its closing line says it.
 std::string short_value_wanted(char option) {
     switch (option) {
     case 'r': return "-r takes three resistances in ohms, as -r6000,450,190";
     case 't': return "-t takes three temperatures, as -t0,70,100 (kelvin, or the unit of -C or -F)";
     case 's': return "-s takes the three Steinhart-Hart coefficients A, B and C, as -s0.00149,0.000227,1.16e-7";
-    case 'b': return "-b takes the bias resistor in plain ohms, as -b2490";
-    default: return std::string("-") + option + " takes a value";
+    default: return "-b takes the bias resistor in plain ohms, as -b2490";
     }
 }
 
